@@ -1,0 +1,37 @@
+# The JUCE modules, compiled once into one static library that every target links.
+# Its configuration macros are re-exported so every consumer sees the same ones.
+add_library(ryx_juce STATIC)
+target_link_libraries(ryx_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_dsp
+        juce::juce_opengl
+        juce::juce_gui_extra
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::RYX_CODECS)
+target_compile_definitions(ryx_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    INTERFACE
+        $<TARGET_PROPERTY:ryx_juce,COMPILE_DEFINITIONS>)
+target_include_directories(ryx_juce SYSTEM INTERFACE $<TARGET_PROPERTY:ryx_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(ryx_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
