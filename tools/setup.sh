@@ -39,7 +39,7 @@ fi
 
 # IBM Plex Mono comes from npm into a cache folder beside the checkout's build folder.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-fonts="$root/build/third_party/fonts"
+fonts="$root/.cache/third_party/fonts"
 plex="$fonts/IBMPlexMono-SemiBold.ttf"
 if [ ! -s "$plex" ]; then
     mkdir -p "$fonts"
