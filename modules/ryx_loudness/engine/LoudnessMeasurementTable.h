@@ -1,0 +1,65 @@
+#pragma once
+
+// Rows of measured values, one value set per loudness type and channel slot.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace ryx
+{
+/** Per row six algorithm slots per channel (momentary, short-term, RMS, true peak, peak,
+    integrated) for the per-channel loudness types, then six for the linked types. Each entry holds
+    four floats: the measured value, its percentile rank and two further values (minus infinity
+    when unused). Rows grow on write; new entries hold minus infinity. Not thread-safe: the owner
+    guards it (the DSP mutex for the look-ahead table, the optimisation mutex for the others). */
+class LoudnessMeasurementTable
+{
+public:
+    using Entry = std::array<float, 4>;
+
+    /** Algorithm slots per channel. */
+    static constexpr int slotsPerChannel = 6;
+    /** Entries reserved by reset, enough for long analyses without reallocation. */
+    static constexpr std::size_t reservedEntries = 1048576;
+
+    /** Frees the entries and sets the channel count; reserves reservedEntries entries. */
+    void reset(int channelCount);
+
+    /** Index of (row, loudness type, channel); the channel is ignored for linked types. */
+    int getIndex(int row, int type, int channel) const noexcept;
+
+    /** The entry's four values, growing the table first when row >= getRows(). */
+    float* getValuePtr(int row, int type, int channel);
+
+    /** Read-only access; nullptr when the row does not exist yet. */
+    const float* findValuePtr(int row, int type, int channel) const noexcept;
+
+    /** Channel slots of a type: the channel count for per-channel types, 1 for linked ones. */
+    int getChannelSlots(int type) const noexcept;
+
+    /** Copies four values into the entry, growing the table; nothing when row is -1. */
+    void store(int row, int type, int channel, const float* values);
+
+    int getStride() const noexcept { return stride; }
+    int getChannels() const noexcept { return channels; }
+    int getRows() const noexcept { return rows; }
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    /** Algorithm slot of a loudness type: momentary 0, short-term 1, RMS 2, true peak 3, peak 4,
+        integrated 5; linked types share the per-channel slots; the selection values 12 and 13
+        map to 0. */
+    static int getSlot(int type) noexcept;
+
+    /** Whether a loudness type is measured on the linked channels (5 to 9, 11 and 12). */
+    static bool isLinked(int type) noexcept;
+
+private:
+    void growTo(int rowCount);
+
+    std::vector<Entry> entries;
+    int channels = 0;
+    int rows = 0;
+    int stride = slotsPerChannel;
+};
+} // namespace ryx
