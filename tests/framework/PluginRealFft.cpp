@@ -84,7 +84,7 @@ TEST_P(RealFftSizes, MatchesDirectDftInBothLayoutsAndRoundTrips)
         EXPECT_NEAR(time[i] / n, x[i], 1e-12) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RealFftSizes, ::testing::Values(2, 4, 8, 64, 512, 2048));
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RealFftSizes, ::testing::Values(2, 4, 8, 64, 100, 512, 2048));
 
 TEST(PluginRealFft, UnalignedArraysGiveTheSameResult)
 {
@@ -113,11 +113,11 @@ TEST(PluginRealFft, UnalignedArraysGiveTheSameResult)
         EXPECT_NEAR(time[i] / n, x[i], 1e-12);
 }
 
-TEST(PluginRealFft, RejectsSizesThatAreNotPowersOfTwo)
+TEST(PluginRealFft, RejectsOddAndNonPositiveSizes)
 {
     PluginRealFft fft;
     ASSERT_TRUE(fft.prepare(64));
-    for (int bad : {0, 1, -8, 3, 100, 1000})
+    for (int bad : {0, 1, -8, 3, 101, (1 << 26) + 2})
     {
         EXPECT_FALSE(fft.prepare(bad)) << bad;
         EXPECT_FALSE(fft.isPrepared());

@@ -11,6 +11,12 @@
 
 namespace ryx
 {
+/** `count` rounded up to a multiple of 32 values: the stride of vectorised sample blocks. */
+constexpr int paddedToSimdStride(int count) noexcept
+{
+    return (count + 31) & ~31;
+}
+
 template <typename T> class PluginAlignedBuffer
 {
     static_assert(std::is_trivially_copyable_v<T>, "aligned buffers hold plain sample values");

@@ -58,7 +58,7 @@ PluginRealFft& PluginRealFft::operator=(PluginRealFft&& other) noexcept
 
 bool PluginRealFft::isValidSize(int n) noexcept
 {
-    return n >= 2 && n <= (1 << 26) && (n & (n - 1)) == 0;
+    return n >= 2 && n <= (1 << 26) && n % 2 == 0;
 }
 
 bool PluginRealFft::prepare(int newSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Real-input FFT of a power-of-two size in double precision (FFTW3).
+// Real-input FFT of an even size in double precision (FFTW3); powers of two are fastest.
 //
 // Plans are made once by prepare() on a non-audio thread; the transforms themselves allocate
 // nothing and take no lock, so they may run on the audio thread. One object is used by one thread
@@ -28,7 +28,7 @@ public:
     PluginRealFft(const PluginRealFft&) = delete;
     PluginRealFft& operator=(const PluginRealFft&) = delete;
 
-    /** True for the sizes prepare() accepts: powers of two from 2 to 2^26. */
+    /** True for the sizes prepare() accepts: even sizes from 2 to 2^26. */
     static bool isValidSize(int size) noexcept;
 
     /** Makes the plans for `size` points (allocates, plans; message or worker thread only).

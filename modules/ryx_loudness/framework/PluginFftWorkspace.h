@@ -1,0 +1,46 @@
+#pragma once
+
+// FFT workspace for kernel processing (minimum-phase conversion and similar one-shot work):
+// a real FFT of size M with three 64-byte aligned buffers. Prepared by its user on a non-audio
+// thread; the work done in it allocates nothing.
+
+#include <ryx_loudness/framework/PluginAlignedBuffer.h>
+#include <ryx_loudness/framework/PluginRealFft.h>
+
+#include <complex>
+
+namespace ryx
+{
+class PluginFftWorkspace
+{
+public:
+    /** Sets up an FFT of `fftSize` points (even, 2 to 2^26) for kernels of up to
+        `kernelLength` taps (1 .. fftSize); the buffers are zeroed. Returns false, leaving the
+        workspace released, when the sizes do not fit. */
+    bool prepare(int kernelLength, int fftSize);
+
+    /** Frees the buffers and the FFT and sets both sizes to 0. */
+    void release() noexcept;
+
+    bool isPrepared() const noexcept { return fftSize > 0; }
+    int getKernelLength() const noexcept { return kernelLength; }
+    /** M, the FFT size. */
+    int getFftSize() const noexcept { return fftSize; }
+
+    PluginRealFft& getFft() noexcept { return fft; }
+    /** M time-domain values. */
+    double* getTime() noexcept { return time.data(); }
+    /** M / 2 + 1 natural-order bins. */
+    std::complex<double>* getSpectrum() noexcept { return spectrum.data(); }
+    /** M further values for the user's intermediate results. */
+    double* getScratch() noexcept { return scratch.data(); }
+
+private:
+    PluginRealFft fft;
+    int kernelLength = 0;
+    int fftSize = 0;
+    PluginAlignedBuffer<double> time;
+    PluginAlignedBuffer<std::complex<double>> spectrum;
+    PluginAlignedBuffer<double> scratch;
+};
+} // namespace ryx
