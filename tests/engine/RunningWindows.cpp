@@ -1,0 +1,283 @@
+// Sliding-window peak, minimum and sum against brute force, with shrinking, growing and
+// restarted windows.
+
+#include <ryx_loudness/engine/RunningExtremum.h>
+#include <ryx_loudness/engine/RunningSum.h>
+#include <ryx_loudness/framework/PluginNumeric.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+using ryx::approximatelyEqual;
+using ryx::RunningMin;
+using ryx::RunningPeak;
+using ryx::RunningSum;
+
+constexpr int channels = 3;
+constexpr int length = 4410;
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+std::vector<std::vector<float>> randomValues(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+    std::vector<std::vector<float>> v(channels, std::vector<float>(length));
+    for (auto& ch : v)
+        for (auto& x : ch)
+            x = dist(rng);
+    return v;
+}
+
+TEST(RunningPeak, ShortWindowExample)
+{
+    RunningPeak peak;
+    peak.reset(3, 1);
+    const float in[]{1, 5, 2, 2, 0, 0, 0};
+    const float maxima[]{1, 5, 5, 5, 2, 2, 0};
+    for (int i = 0; i < 7; ++i)
+    {
+        peak.addSample(in[i], 0);
+        EXPECT_EQ(peak.getPeak(0), maxima[i]) << i;
+        EXPECT_EQ(peak.getLatestSample(0), in[i]) << i;
+    }
+}
+
+// Feeds both passes, checks every window extremum, then shrinks to half and grows again.
+template <typename Window, typename Pick>
+void checkAgainstBruteForce(Window& w, float (Window::*extremum)(int) const noexcept, Pick pick, float empty)
+{
+    unsigned seed = 1;
+    for (int windowLength : {2, 4, 7, 441, 882})
+    {
+        const auto values = randomValues(seed++);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            w.setWindowLength(windowLength);
+            w.clear();
+            for (int c = 0; c < channels; ++c)
+                EXPECT_EQ((w.*extremum)(c), empty);
+            for (int i = 0; i < length; ++i)
+                for (int c = 0; c < channels; ++c)
+                {
+                    const auto& v = values[static_cast<std::size_t>(c)];
+                    w.addSample(v[static_cast<std::size_t>(i)], c);
+                    ASSERT_EQ(w.getLatestSample(c), v[static_cast<std::size_t>(i)]);
+                    const auto first = v.begin() + std::max(0, i - windowLength + 1);
+                    const float expected = pick(first, v.begin() + i + 1);
+                    ASSERT_TRUE(approximatelyEqual((w.*extremum)(c), expected))
+                        << "window " << windowLength << " sample " << i << " channel " << c;
+                }
+        }
+
+        const int half = windowLength / 2;
+        w.setWindowLength(half);
+        std::vector<float> kept(channels);
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto& v = values[static_cast<std::size_t>(c)];
+            const float expected = pick(v.end() - half, v.end());
+            EXPECT_TRUE(approximatelyEqual((w.*extremum)(c), expected)) << "shrunk to " << half;
+            kept[static_cast<std::size_t>(c)] = (w.*extremum)(c);
+        }
+        // Growing does not bring back values that already left the window.
+        w.setWindowLength(2 * half);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_TRUE(approximatelyEqual((w.*extremum)(c), kept[static_cast<std::size_t>(c)]));
+        w.setWindowLength(half);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_TRUE(approximatelyEqual((w.*extremum)(c), kept[static_cast<std::size_t>(c)]));
+    }
+}
+
+TEST(RunningExtremum, PeakAndMinMatchBruteForceWithChangingWindows)
+{
+    RunningPeak peak;
+    peak.reset(16384, channels);
+    checkAgainstBruteForce(
+        peak, &RunningPeak::getPeak, [](auto a, auto b) { return *std::max_element(a, b); }, -inf);
+    RunningMin min;
+    min.reset(16384, channels);
+    checkAgainstBruteForce(
+        min, &RunningMin::getMin, [](auto a, auto b) { return *std::min_element(a, b); }, inf);
+}
+
+TEST(RunningExtremum, ShrinkingDropsOldEntriesAtOnce)
+{
+    RunningPeak peak;
+    peak.reset(882, 1);
+    for (int i = 0; i < 882; ++i)
+        peak.addSample(i == 10 ? 100.0f : float(i % 5), 0);
+    EXPECT_EQ(peak.getPeak(0), 100.0f);
+    peak.setWindowLength(2);
+    // The last two values fed were 880 % 5 = 0 and 881 % 5 = 1.
+    EXPECT_EQ(peak.getPeak(0), 1.0f);
+    peak.addSample(0.5f, 0);
+    EXPECT_EQ(peak.getPeak(0), 1.0f);
+    peak.addSample(0.25f, 0);
+    EXPECT_EQ(peak.getPeak(0), 0.5f);
+}
+
+TEST(RunningExtremum, EmptyWindowsAndUnknownChannels)
+{
+    RunningPeak peak;
+    peak.reset(0, 2);
+    peak.addSample(3.0f, 0);
+    EXPECT_EQ(peak.getPeak(0), -inf);
+    EXPECT_EQ(peak.getLatestSample(0), -inf);
+    RunningMin min;
+    min.reset(0, 1);
+    min.addSample(3.0f, 0);
+    EXPECT_EQ(min.getMin(0), inf);
+
+    peak.reset(4, 1);
+    peak.addSample(2.0f, 5);
+    peak.addSample(2.0f, -1);
+    EXPECT_EQ(peak.getPeak(5), -inf);
+    EXPECT_EQ(peak.getPeak(0), -inf);
+
+    // Equal values: the newer one replaces the older, so the value stays for a full window.
+    peak.addSample(7.0f, 0);
+    peak.addSample(7.0f, 0);
+    peak.addSample(1.0f, 0);
+    peak.addSample(1.0f, 0);
+    peak.addSample(1.0f, 0);
+    EXPECT_EQ(peak.getPeak(0), 7.0f);
+    peak.addSample(1.0f, 0);
+    EXPECT_EQ(peak.getPeak(0), 1.0f);
+    peak.clear();
+    EXPECT_EQ(peak.getPeak(0), -inf);
+    EXPECT_EQ(peak.getWindowLength(), 4);
+}
+
+TEST(RunningSum, MatchesBruteForceAndRestartsWithKeepLatestZero)
+{
+    unsigned seed = 100;
+    for (int windowLength : {2, 4, 7, 441, 882})
+    {
+        const auto values = randomValues(seed++);
+        RunningSum sum;
+        sum.reset(windowLength, channels);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int i = 0; i < length; ++i)
+                for (int c = 0; c < channels; ++c)
+                {
+                    const auto& v = values[static_cast<std::size_t>(c)];
+                    sum.addSample(v[static_cast<std::size_t>(i)], c);
+                    double expected = 0.0;
+                    for (int k = std::max(0, i - windowLength + 1); k <= i; ++k)
+                        expected += v[static_cast<std::size_t>(k)];
+                    ASSERT_TRUE(approximatelyEqual(sum.getSum(c), expected))
+                        << "window " << windowLength << " pass " << pass << " sample " << i;
+                }
+            sum.keepLatest(0);
+            for (int c = 0; c < channels; ++c)
+                EXPECT_EQ(sum.getSum(c), 0.0);
+        }
+    }
+}
+
+// Model: every value ever added, how many are stored, and how many of the newest are counted.
+struct SumModel
+{
+    std::vector<double> values;
+    int stored = 0, counted = 0, length = 0;
+
+    void add(double v)
+    {
+        values.push_back(v);
+        stored = std::min(stored + 1, length);
+        counted = std::min(counted + 1, length);
+    }
+    double sum() const
+    {
+        double s = 0;
+        for (int i = 0; i < counted; ++i)
+            if (!std::isinf(values[values.size() - 1 - static_cast<std::size_t>(i)]))
+                s += values[values.size() - 1 - static_cast<std::size_t>(i)];
+        return s;
+    }
+};
+
+TEST(RunningSum, RandomAddsRestartsAndLengthChangesMatchModel)
+{
+    std::mt19937 rng(99);
+    RunningSum sum;
+    SumModel model[2];
+    sum.reset(50, 2);
+    for (auto& m : model)
+        m.length = 50;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const int op = static_cast<int>(rng() % 100);
+        if (op < 94)
+        {
+            const int c = static_cast<int>(rng() % 2);
+            double v = double(rng() % 1000) / 1000.0;
+            if (rng() % 50 == 0)
+                v = (rng() % 2 == 0 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+            sum.addSample(v, c);
+            model[c].add(v);
+        }
+        else if (op < 97)
+        {
+            const int n = static_cast<int>(rng() % 70);
+            sum.keepLatest(n);
+            for (auto& m : model)
+                m.counted = std::min(n, m.stored);
+        }
+        else
+        {
+            const int n = 1 + static_cast<int>(rng() % 80);
+            sum.setLength(n);
+            for (auto& m : model)
+            {
+                m.length = n;
+                m.stored = std::min(m.stored, n);
+                m.counted = std::min(m.counted, n);
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR(sum.getSum(c), model[c].sum(), 1e-9) << "step " << step << " channel " << c;
+    }
+}
+
+TEST(RunningSum, PartialRestartAndShrinkKeepTheNewestValues)
+{
+    RunningSum sum;
+    sum.reset(10, 1);
+    for (int i = 1; i <= 10; ++i)
+        sum.addSample(i, 0);
+    EXPECT_EQ(sum.getSum(0), 55.0);
+    sum.keepLatest(3);
+    EXPECT_EQ(sum.getSum(0), 27.0); // 8 + 9 + 10
+    sum.addSample(11, 0);
+    EXPECT_EQ(sum.getSum(0), 38.0) << "values older than the restart never leave the sum";
+
+    // Shrinking while a restart is pending keeps the sum to the counted newest values.
+    sum.setLength(2);
+    EXPECT_EQ(sum.getSum(0), 21.0); // 10 + 11
+    sum.addSample(12, 0);
+    EXPECT_EQ(sum.getSum(0), 23.0);
+    sum.setLength(4);
+    sum.addSample(13, 0);
+    sum.addSample(14, 0);
+    EXPECT_EQ(sum.getSum(0), 12.0 + 13 + 14 + 11);
+
+    // A window of length 0 sums nothing; NaN counts like a number.
+    sum.reset(0, 1);
+    sum.addSample(5, 0);
+    EXPECT_EQ(sum.getSum(0), 0.0);
+    sum.reset(3, 1);
+    sum.addSample(std::nan(""), 0);
+    EXPECT_TRUE(std::isnan(sum.getSum(0)));
+    EXPECT_EQ(sum.getSum(4), 0.0);
+}
+} // namespace
