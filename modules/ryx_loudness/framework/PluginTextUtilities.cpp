@@ -1,0 +1,26 @@
+#include <ryx_loudness/framework/PluginTextUtilities.h>
+
+#include <RyxProduct.h>
+
+#include <sstream>
+
+namespace ryx
+{
+const std::string& getProductNameAndVersion()
+{
+    static const std::string text =
+        std::string(RyxProduct::pluginName) + " v" + PluginIdentity::versionString;
+    return text;
+}
+
+juce::String formatFrequency(float frequencyHz)
+{
+    if (frequencyHz >= 1000.0f)
+        return juce::String(static_cast<double>(frequencyHz) / 1000.0, 1) + " kHz";
+
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << frequencyHz;
+    return juce::String(stream.str()) + " Hz";
+}
+} // namespace ryx
