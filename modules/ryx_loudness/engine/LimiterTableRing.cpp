@@ -1,0 +1,19 @@
+#include <ryx_loudness/engine/LimiterTableRing.h>
+#include <ryx_loudness/engine/LoudnessMeasurementTable.h>
+
+#include <limits>
+
+namespace ryx
+{
+float LimiterTableRing::getValue(int row, int type, int channel, int valueIndex) const noexcept
+{
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    if (valueIndex < 0 || valueIndex > 3)
+        return none;
+    if (!LoudnessMeasurementTable::isLinked(type) && (channel < 0 || channel >= table.getChannels()))
+        return none;
+    const float* entry = table.findValuePtr(row, type, channel);
+    return entry != nullptr ? entry[valueIndex] : none;
+}
+
+} // namespace ryx
