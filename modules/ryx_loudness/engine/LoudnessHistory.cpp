@@ -1,0 +1,167 @@
+#include <ryx_loudness/engine/LoudnessHistory.h>
+
+#include <ryx_loudness/framework/LoudnessParams.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ryx
+{
+namespace
+{
+float toDb(float magnitude)
+{
+    return magnitude > 0.0f ? 20.0f * std::log10(magnitude) : -std::numeric_limits<float>::infinity();
+}
+} // namespace
+
+LoudnessHistory::LoudnessHistory(const LoudnessParams& p)
+    : params(p)
+{
+    scratch.reserve(reservedValues);
+}
+
+int LoudnessHistory::computeHistoryHops(int historyLengthSamples, int hop) noexcept
+{
+    hop = std::max(1, hop);
+    return std::max(historyLengthSamples, hop) / hop;
+}
+
+int LoudnessHistory::computeFramesPerBlock(int historyHops, double sampleRate, int hop) noexcept
+{
+    hop = std::max(1, hop);
+    const auto perNinetieth = static_cast<int>(std::ceil(sampleRate / 90.0 / hop));
+    return std::max(1, std::min(historyHops / 4, perNinetieth));
+}
+
+void LoudnessHistory::setShape(int channelCount, int bins)
+{
+    channels = std::max(0, channelCount);
+    binCount = std::max(0, bins);
+}
+
+LoudnessHistorySpectrum::Averaging LoudnessHistory::averaging() const
+{
+    return {framesPerBlock, params.getHistogramHold(), params.getBool(PLUGIN_PARAM_BOOL_SHOW_SPECTRUM_PEAK)};
+}
+
+void LoudnessHistory::reset(bool reallocate, bool clear)
+{
+    const int hop = params.getBlocksize();
+    historyHops = computeHistoryHops(params.getHistoryLength(), hop);
+    framesPerBlock = computeFramesPerBlock(historyHops, params.getSampleRate(), hop);
+
+    if (reallocate)
+    {
+        for (auto& slot : slots)
+            slot.reset(channels, historyHops, binCount);
+        targetValues.assign(static_cast<size_t>(channels), {});
+        for (auto& values : targetValues)
+            values.reserve(reservedValues);
+        scratch.clear();
+        scratch.reserve(reservedValues);
+    }
+    for (auto& slot : slots)
+        slot.resetBlockCounts();
+
+    const bool hold = params.getHistogramHold();
+    if (!(reallocate && clear))
+    {
+        for (auto& slot : slots)
+            slot.setRingLength(historyHops, hold, clear);
+    }
+}
+
+void LoudnessHistory::applySpectrumFrame(int channel, int role, float* frame, bool immediate)
+{
+    if (role < 0 || role > fifthSlot)
+        return;
+    slots[static_cast<size_t>(role)].applyFrame(channel, frame, immediate, averaging());
+}
+
+void LoudnessHistory::extendPercentileRange(int channel, int role, float& minDb, float& maxDb, float low,
+                                            float high)
+{
+    if (role < 0 || role >= numRoles || channel < 0)
+        return;
+    scratch.clear();
+    if (role == targetRole)
+    {
+        if (channel >= static_cast<int>(targetValues.size()) ||
+            targetValues[static_cast<size_t>(channel)].empty())
+            return;
+        const auto& values = targetValues[static_cast<size_t>(channel)];
+        const auto used = std::max<std::size_t>(
+            1, static_cast<std::size_t>(std::round(0.95 * static_cast<double>(values.size()))));
+        scratch.assign(values.begin(), values.begin() + static_cast<long>(std::min(used, values.size())));
+    }
+    else
+    {
+        slots[static_cast<size_t>(role)].appendAverage(channel, scratch);
+    }
+    if (scratch.empty())
+        return;
+
+    float lo, hi;
+    if (low <= 0.0f && high >= 1.0f)
+    {
+        const auto [a, b] = std::minmax_element(scratch.begin(), scratch.end());
+        lo = *a;
+        hi = *b;
+    }
+    else
+    {
+        const auto g = static_cast<double>(scratch.size() - 1);
+        const auto position = [g](float fraction)
+        { return static_cast<long>(std::clamp(std::round(g * static_cast<double>(fraction)), 0.0, g)); };
+        long p = position(low), q = position(high);
+        if (p > q)
+            std::swap(p, q);
+        std::nth_element(scratch.begin(), scratch.begin() + q, scratch.end());
+        hi = scratch[static_cast<size_t>(q)];
+        if (p != q)
+            std::nth_element(scratch.begin(), scratch.begin() + p, scratch.begin() + q);
+        lo = scratch[static_cast<size_t>(p)];
+    }
+    const float loDb = toDb(lo), hiDb = toDb(hi);
+    minDb = std::min({minDb, loDb, hiDb});
+    maxDb = std::max({maxDb, loDb, hiDb});
+}
+
+void LoudnessHistory::resetSpectrumPeakHold()
+{
+    for (auto& slot : slots)
+        slot.resetPeakHold();
+}
+
+const float* LoudnessHistory::getSpectrumBuffer(int channel, int role, bool fifth) const noexcept
+{
+    if (!fifth && (role < 0 || role >= numRoles))
+        return nullptr;
+    return slots[static_cast<size_t>(fifth ? fifthSlot : role)].getSum(channel);
+}
+
+const float* LoudnessHistory::getPeakHold(int channel, int role) const noexcept
+{
+    return role >= 0 && role <= fifthSlot ? slots[static_cast<size_t>(role)].getPeakHold(channel) : nullptr;
+}
+
+float LoudnessHistory::getAveragingCount(int channel, int role) const noexcept
+{
+    return role >= 0 && role <= fifthSlot ? slots[static_cast<size_t>(role)].getAveragingCount(channel)
+                                          : 0.0f;
+}
+
+void LoudnessHistory::addTargetValue(int channel, float value)
+{
+    if (channel >= 0 && channel < static_cast<int>(targetValues.size()))
+        targetValues[static_cast<size_t>(channel)].push_back(value);
+}
+
+void LoudnessHistory::setFrameRelease(int role, LoudnessHistorySpectrum::Release release)
+{
+    if (role >= 0 && role <= fifthSlot)
+        slots[static_cast<size_t>(role)].setRelease(std::move(release));
+}
+} // namespace ryx
