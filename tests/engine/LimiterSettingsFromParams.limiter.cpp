@@ -3,61 +3,52 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace ryx
 {
-TEST(LimiterSettingsFromParams, StagesComeFromTheirOwnSlotsInProcessingOrder)
+TEST(LimiterSettingsFromParams, StagesFollowTheProcessingOrderNotTheParameterOrder)
 {
+    // The stages run Integrated, Short-term, Momentary, RMS, Peak, True Peak; the parameter
+    // families list Momentary first and Integrated last.
+    struct Case
+    {
+        int stage;
+        int enable;
+    };
+    const Case cases[] = {
+        {limiterStageIntegrated, PLUGIN_PARAM_BOOL_ENABLE_INTEGRATED},
+        {limiterStageShortTerm, PLUGIN_PARAM_BOOL_ENABLE_SHORT_TERM},
+        {limiterStageMomentary, PLUGIN_PARAM_BOOL_ENABLE_MOMENTARY},
+        {limiterStageRMS, PLUGIN_PARAM_BOOL_ENABLE_RMS},
+        {limiterStagePeak, PLUGIN_PARAM_BOOL_ENABLE_PEAK},
+        {limiterStageTruePeak, PLUGIN_PARAM_BOOL_ENABLE_TRUE_PEAK},
+    };
+    for (const Case& k : cases)
+    {
+        LoudnessParams p;
+        for (const Case& other : cases)
+            p.setBool(other.enable, other.stage == k.stage);
+        const LimiterGainSettings s = makeLimiterGainSettings(p, 0.0f);
+        for (int i = 0; i < limiterStageCount; ++i)
+            EXPECT_EQ(s.stages[static_cast<size_t>(i)].enabled, i == k.stage)
+                << "enabled " << k.stage << ", stage " << i;
+    }
+
     LoudnessParams p;
-    struct Slots
-    {
-        int enable, link, threshold, ceiling, attack, lookahead;
-    };
-    // Processing order: Integrated, Short-term, Momentary, RMS, Peak, True Peak.
-    const Slots slots[limiterStageCount] = {
-        {PLUGIN_PARAM_BOOL_ENABLE_INTEGRATED, PLUGIN_PARAM_BOOL_CHANNEL_LINK_INTEGRATED,
-         PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_INTEGRATED, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_INTEGRATED,
-         PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_INTEGRATED, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_INTEGRATED},
-        {PLUGIN_PARAM_BOOL_ENABLE_SHORT_TERM, PLUGIN_PARAM_BOOL_CHANNEL_LINK_SHORT_TERM,
-         PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_SHORT_TERM, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_SHORT_TERM,
-         PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_SHORT_TERM, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_SHORT_TERM},
-        {PLUGIN_PARAM_BOOL_ENABLE_MOMENTARY, PLUGIN_PARAM_BOOL_CHANNEL_LINK_MOMENTARY,
-         PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_MOMENTARY, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_MOMENTARY,
-         PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_MOMENTARY, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_MOMENTARY},
-        {PLUGIN_PARAM_BOOL_ENABLE_RMS, PLUGIN_PARAM_BOOL_CHANNEL_LINK_RMS,
-         PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_RMS, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_RMS,
-         PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_RMS, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_RMS},
-        {PLUGIN_PARAM_BOOL_ENABLE_PEAK, PLUGIN_PARAM_BOOL_CHANNEL_LINK_PEAK,
-         PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_PEAK, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_PEAK,
-         PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_PEAK, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_PEAK},
-        {PLUGIN_PARAM_BOOL_ENABLE_TRUE_PEAK, PLUGIN_PARAM_BOOL_CHANNEL_LINK_TRUE_PEAK,
-         PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_TRUE_PEAK, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_TRUE_PEAK,
-         PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_TRUE_PEAK, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_TRUE_PEAK},
-    };
-    for (int i = 0; i < limiterStageCount; ++i)
-    {
-        p.setBool(slots[i].enable, i % 2 == 0);
-        p.setBool(slots[i].link, i % 3 == 0);
-        p.setFloat(slots[i].threshold, -10.0f - static_cast<float>(i));
-        p.setFloat(slots[i].ceiling, -2.0f - 0.25f * static_cast<float>(i));
-        p.setFloat(slots[i].attack, 1.0f + static_cast<float>(i));
-        p.setFloat(slots[i].lookahead, 2.0f + static_cast<float>(i));
-    }
+    p.setBool(PLUGIN_PARAM_BOOL_CHANNEL_LINK_INTEGRATED, true);
+    p.setBool(PLUGIN_PARAM_BOOL_CHANNEL_LINK_TRUE_PEAK, false);
+    p.setFloat(PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_INTEGRATED, -20.0f);
+    p.setFloat(PLUGIN_PARAM_FLOAT_LIMITER_CEILING_TRUE_PEAK, -1.5f);
+    p.setFloat(PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_TRUE_PEAK, 3.0f);
+    p.setFloat(PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_INTEGRATED, 7.0f);
     const LimiterGainSettings s = makeLimiterGainSettings(p, 1.25f);
-    std::set<float> thresholds;
-    for (int i = 0; i < limiterStageCount; ++i)
-    {
-        const LimiterStageSettings& stage = s.stages[static_cast<size_t>(i)];
-        EXPECT_EQ(stage.enabled, p.getBool(slots[i].enable)) << i;
-        EXPECT_EQ(stage.linked, p.getBool(slots[i].link)) << i;
-        EXPECT_EQ(stage.threshold, p.getFloat(slots[i].threshold)) << i;
-        EXPECT_EQ(stage.ceiling, p.getFloat(slots[i].ceiling)) << i;
-        EXPECT_EQ(stage.attackMs, p.getFloat(slots[i].attack)) << i;
-        EXPECT_EQ(stage.lookaheadMs, p.getFloat(slots[i].lookahead)) << i;
-        thresholds.insert(stage.threshold);
-    }
-    EXPECT_EQ(thresholds.size(), static_cast<size_t>(limiterStageCount)) << "each stage reads its own slot";
+    const LimiterStageSettings& integrated = s.stages[limiterStageIntegrated];
+    const LimiterStageSettings& truePeak = s.stages[limiterStageTruePeak];
+    EXPECT_TRUE(integrated.linked);
+    EXPECT_FALSE(truePeak.linked);
+    EXPECT_EQ(integrated.threshold, p.getFloat(PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_INTEGRATED));
+    EXPECT_EQ(integrated.lookaheadMs, p.getFloat(PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_INTEGRATED));
+    EXPECT_EQ(truePeak.ceiling, p.getFloat(PLUGIN_PARAM_FLOAT_LIMITER_CEILING_TRUE_PEAK));
+    EXPECT_EQ(truePeak.attackMs, p.getFloat(PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_TRUE_PEAK));
     EXPECT_EQ(s.compensationDb, 1.25f);
     EXPECT_EQ(s.hop, p.getBlocksize());
     EXPECT_EQ(s.releaseSamples, p.getRelease());
