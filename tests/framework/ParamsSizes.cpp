@@ -5,6 +5,7 @@
 #include "ParamsRecorder.h"
 
 #include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/framework/PluginRunMode.h>
 
 #include <gtest/gtest.h>
 
@@ -352,9 +353,10 @@ TEST(ParamsContext, QuietPeriodSameKindKeepsItsStartAndExpiry)
 
 TEST(ParamsContext, ExpiresAfterTheHoldTime)
 {
+    // In a capture run the clock follows the processed samples.
+    const ScopedCommandLineForTesting commandLine({"--capture"});
     ContextParams p;
     p.endQuietPeriod();
-    LoudnessParams::setAudioTimeClock(true); // the clock follows processed samples
     p.setSampleRate(1000.0f);
     p.processedSamples = 10000; // 10 s
     p.setParamContext(1, 42);
@@ -364,5 +366,4 @@ TEST(ParamsContext, ExpiresAfterTheHoldTime)
     p.processedSamples = 13000;
     EXPECT_EQ(p.getParamContextFloat(), -1);
     EXPECT_EQ(p.getParamContextKind(), 0);
-    LoudnessParams::setAudioTimeClock(false);
 }

@@ -1,6 +1,7 @@
 #include "LoudnessParams.h"
 
 #include "LoudnessParamTables.h"
+#include "PluginRunMode.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,8 +14,6 @@ namespace
 constexpr float kUnknownTempoBpm = 128.0f;
 constexpr std::int64_t kContextQuietPeriodNs = 3'000'000'000;
 constexpr int kMinBlocksize = 32;
-
-std::atomic<bool> audioTimeClockEnabled{false};
 
 std::int64_t steadyNowNs() noexcept
 {
@@ -455,7 +454,8 @@ void LoudnessParams::setQuietPeriodStart(std::int64_t steadyClockNs) noexcept
 
 double LoudnessParams::getTimeMs() const
 {
-    if (audioTimeClockEnabled.load(std::memory_order_relaxed))
+    // A capture run renders offline: its clock is the audio time of the processed samples.
+    if (isCaptureMode())
         return static_cast<double>(processedSamples.load(std::memory_order_relaxed)) / getSampleRate() *
                1000.0;
     static const std::int64_t start = steadyNowNs();
@@ -465,11 +465,6 @@ double LoudnessParams::getTimeMs() const
 double LoudnessParams::getTimeSamples() const
 {
     return getTimeMs() * getSampleRate() / 1000.0;
-}
-
-void LoudnessParams::setAudioTimeClock(bool enabled) noexcept
-{
-    audioTimeClockEnabled.store(enabled, std::memory_order_relaxed);
 }
 
 bool LoudnessParams::equal(float a, float b) noexcept

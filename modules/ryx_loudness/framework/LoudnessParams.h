@@ -238,8 +238,6 @@ public:
     double getTimeMs() const;
     /** getTimeMs in samples of the current rate. */
     double getTimeSamples() const;
-    /** Makes getTimeMs follow the processed samples (capture runs render offline). */
-    static void setAudioTimeClock(bool enabled) noexcept;
 
     /** The engine's float comparison: equal or closer than 0.001. */
     static bool equal(float a, float b) noexcept;
