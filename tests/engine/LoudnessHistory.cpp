@@ -4,22 +4,22 @@
 #include <ryx_loudness/engine/LoudnessHistory.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <limits>
-#include <set>
+#include <vector>
 
 using ryx::LoudnessHistory;
 
 namespace
 {
 constexpr int source = 0, target = 2, output = 3;
-constexpr int bins = 4;
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-/** Parameters for a history of `hops` hops of 512 samples at 48 kHz. */
+/** Parameters for a history of `hops` hops of 512 samples at 48 kHz, FFT size 128. */
 struct Params : ryx::LoudnessParams
 {
     explicit Params(int hops)
@@ -29,32 +29,9 @@ struct Params : ryx::LoudnessParams
         setFloat(ryx::PLUGIN_PARAM_FLOAT_BLOCK_SIZE, 512.0f);
         setInt(ryx::PLUGIN_PARAM_INT_HISTORY_LENGTH_UNITS_V2, 0);
         setFloat(ryx::PLUGIN_PARAM_FLOAT_HISTORY_LENGTH, static_cast<float>(hops * 512));
+        setInt(ryx::PLUGIN_PARAM_INT_FFT_WINDOW_SIZE, 0);
         setHistogramHold(false);
         setBool(ryx::PLUGIN_PARAM_BOOL_SHOW_SPECTRUM_PEAK, false);
-    }
-};
-
-/** Frame buffers handed to the history and counted back, like a window pool. */
-struct Pool
-{
-    std::deque<std::vector<float>> storage;
-    std::set<float*> out;
-    int releasedForeign = 0;
-
-    float* frame(float value)
-    {
-        storage.emplace_back(bins, value);
-        out.insert(storage.back().data());
-        return storage.back().data();
-    }
-    void attach(LoudnessHistory& h, int role)
-    {
-        h.setFrameRelease(role,
-                          [this](int, float* f)
-                          {
-                              if (out.erase(f) == 0)
-                                  ++releasedForeign;
-                          });
     }
 };
 
@@ -63,22 +40,33 @@ float average(const LoudnessHistory& h, int channel, int role)
     return h.getSpectrumBuffer(channel, role, false)[0] / std::max(1.0f, h.getAveragingCount(channel, role));
 }
 
-struct LoudnessHistoryFrames : ::testing::Test
+class LoudnessHistoryFrames : public ::testing::Test
 {
+protected:
     Params params{8};
     LoudnessHistory history{params};
-    Pool pool;
 
     void SetUp() override
     {
-        history.setShape(2, bins);
+        history.setChannelCount(2);
         history.reset(true, true);
-        pool.attach(history, source);
     }
-    void feed(int channel, int role, int from, int to)
+    /** A magnitude frame of the role's pool with every bin at `value`. */
+    float* frame(int channel, float value)
+    {
+        float* f = history.getWindowPool(source)->nextWindow(channel, true);
+        std::fill(f, f + history.getBinCount(), value);
+        return f;
+    }
+    void feed(int channel, int from, int to)
     {
         for (int k = from; k <= to; ++k)
-            history.applySpectrumFrame(channel, role, pool.frame(static_cast<float>(k)), false);
+            history.applySpectrumFrame(channel, source, frame(channel, static_cast<float>(k)), false);
+    }
+    int blocksOut(int channel)
+    {
+        const auto* pool = history.getWindowPool(source);
+        return pool->getBlockCount() - pool->getFreeBlockCount(channel);
     }
 };
 } // namespace
@@ -94,10 +82,15 @@ TEST(LoudnessHistoryLength, HopsAndFramesPerBlock)
 
     Params params(2000);
     LoudnessHistory history(params);
-    history.setShape(2, bins);
+    history.setChannelCount(2);
     history.reset(true, true);
     EXPECT_EQ(history.getHistoryHops(), 2000);
     EXPECT_EQ(history.getFramesPerBlock(), 2);
+    EXPECT_EQ(history.getBinCount(), 65);
+    EXPECT_EQ(history.getOutputPeak().getWindowLength(), 2000);
+    EXPECT_EQ(history.getOutputPeak().getNumChannels(), 2);
+    EXPECT_EQ(history.getWindowPool(1), nullptr) << "the Normal role has no pool";
+    EXPECT_EQ(history.getWindowPool(target)->getBlockCount(), 256);
 }
 
 TEST_F(LoudnessHistoryFrames, AveragesTheNewestFramesInBlocks)
@@ -105,24 +98,23 @@ TEST_F(LoudnessHistoryFrames, AveragesTheNewestFramesInBlocks)
     ASSERT_EQ(history.getHistoryHops(), 8);
     ASSERT_EQ(history.getFramesPerBlock(), 2);
 
-    feed(0, source, 1, 1);
+    feed(0, 1, 1);
     EXPECT_EQ(history.getAveragingCount(0, source), 0.0f) << "a block counts once complete";
-    feed(0, source, 2, 2);
+    feed(0, 2, 2);
     EXPECT_EQ(history.getAveragingCount(0, source), 2.0f);
     EXPECT_FLOAT_EQ(average(history, 0, source), 1.5f);
 
-    feed(0, source, 3, 20);
+    feed(0, 3, 20);
     // The ring holds the newest eight frames: 13 .. 20.
     EXPECT_EQ(history.getAveragingCount(0, source), 8.0f);
     EXPECT_FLOAT_EQ(average(history, 0, source), 16.5f);
-    for (int i = 0; i < bins; ++i)
+    for (int i = 0; i < history.getBinCount(); ++i)
         EXPECT_FLOAT_EQ(history.getSpectrumBuffer(0, source, false)[i], 132.0f);
     EXPECT_EQ(history.getSlot(source).getRingSize(0), 8);
     // Kept: the first frame of each of the four blocks in the ring; everything else went back.
-    EXPECT_EQ(pool.out.size(), 4u);
-    EXPECT_EQ(pool.releasedForeign, 0);
+    EXPECT_EQ(blocksOut(0), 4);
 
-    feed(0, source, 21, 21);
+    feed(0, 21, 21);
     EXPECT_FLOAT_EQ(average(history, 0, source), 16.5f) << "a half block adds nothing yet";
     EXPECT_EQ(history.getAveragingCount(1, source), 0.0f) << "channels are independent";
 }
@@ -130,10 +122,10 @@ TEST_F(LoudnessHistoryFrames, AveragesTheNewestFramesInBlocks)
 TEST_F(LoudnessHistoryFrames, HoldKeepsEverythingSinceTheLastReset)
 {
     params.setHistogramHold(true);
-    feed(0, source, 1, 20);
+    feed(0, 1, 20);
     EXPECT_EQ(history.getAveragingCount(0, source), 20.0f);
     EXPECT_FLOAT_EQ(average(history, 0, source), 10.5f);
-    EXPECT_EQ(pool.out.size(), 4u) << "dropped blocks still go back to the pool";
+    EXPECT_EQ(blocksOut(0), 4) << "dropped blocks still go back to the pool";
 
     history.reset(true, true);
     EXPECT_EQ(history.getAveragingCount(0, source), 0.0f);
@@ -142,13 +134,13 @@ TEST_F(LoudnessHistoryFrames, HoldKeepsEverythingSinceTheLastReset)
 
 TEST_F(LoudnessHistoryFrames, ImmediateFramesAndShorterHistory)
 {
-    float frame[bins] = {2.0f, 2.0f, 2.0f, 2.0f};
-    history.applySpectrumFrame(1, output, frame, true);
-    history.applySpectrumFrame(1, output, frame, true);
+    std::vector<float> twos(static_cast<size_t>(history.getBinCount()), 2.0f);
+    history.applySpectrumFrame(1, output, twos.data(), true);
+    history.applySpectrumFrame(1, output, twos.data(), true);
     EXPECT_EQ(history.getAveragingCount(1, output), 2.0f);
     EXPECT_FLOAT_EQ(average(history, 1, output), 2.0f);
 
-    feed(0, source, 1, 8);
+    feed(0, 1, 8);
     EXPECT_FLOAT_EQ(average(history, 0, source), 4.5f);
     // Shorten the history to four hops without clearing: the oldest blocks leave the average.
     params.setFloat(ryx::PLUGIN_PARAM_FLOAT_HISTORY_LENGTH, 4.0f * 512.0f);
@@ -157,18 +149,18 @@ TEST_F(LoudnessHistoryFrames, ImmediateFramesAndShorterHistory)
     EXPECT_EQ(history.getFramesPerBlock(), 1);
     EXPECT_EQ(history.getAveragingCount(0, source), 4.0f);
     EXPECT_FLOAT_EQ(average(history, 0, source), 6.5f);
-    EXPECT_EQ(pool.out.size(), 2u);
+    EXPECT_EQ(blocksOut(0), 2);
 }
 
 TEST_F(LoudnessHistoryFrames, PeakHoldNeverFallsUntilReset)
 {
     params.setBool(ryx::PLUGIN_PARAM_BOOL_SHOW_SPECTRUM_PEAK, true);
     EXPECT_EQ(history.getPeakHold(0, source)[0], -inf);
-    feed(0, source, 1, 12);
+    feed(0, 1, 12);
     const float peak = history.getPeakHold(0, source)[0];
     EXPECT_FLOAT_EQ(peak, 8.5f) << "the highest average so far: frames 5 .. 12";
     for (int k = 0; k < 16; ++k)
-        history.applySpectrumFrame(0, source, pool.frame(0.0f), false);
+        history.applySpectrumFrame(0, source, frame(0, 0.0f), false);
     EXPECT_FLOAT_EQ(average(history, 0, source), 0.0f);
     EXPECT_FLOAT_EQ(history.getPeakHold(0, source)[0], peak);
 
@@ -178,23 +170,32 @@ TEST_F(LoudnessHistoryFrames, PeakHoldNeverFallsUntilReset)
 
 TEST_F(LoudnessHistoryFrames, PercentileRanges)
 {
-    float frame[bins] = {0.001f, 0.01f, 0.1f, 1.0f};
-    history.applySpectrumFrame(0, source, frame, true);
+    // 65 bins holding 1 .. 65 (and the values' dB): positions are g x fraction rounded, g = 64.
+    std::vector<float> bins(static_cast<size_t>(history.getBinCount()));
+    ASSERT_EQ(bins.size(), 65u);
+    for (size_t i = 0; i < bins.size(); ++i)
+        bins[bins.size() - 1 - i] = static_cast<float>(i + 1);
+    history.applySpectrumFrame(0, source, bins.data(), true);
+    const auto db = [](float v) { return 20.0f * std::log10(v); };
 
     float lo = inf, hi = -inf;
     history.extendPercentileRange(0, source, lo, hi, 0.0f, 1.0f);
-    EXPECT_FLOAT_EQ(lo, -60.0f);
-    EXPECT_NEAR(hi, 0.0f, 1e-5);
+    EXPECT_FLOAT_EQ(lo, 0.0f);
+    EXPECT_FLOAT_EQ(hi, db(65.0f));
 
     lo = inf, hi = -inf;
     history.extendPercentileRange(0, source, lo, hi, 0.3f, 0.7f);
-    EXPECT_FLOAT_EQ(lo, -40.0f) << "position 3 x 0.3 rounds to 1";
-    EXPECT_FLOAT_EQ(hi, -20.0f) << "position 3 x 0.7 rounds to 2";
+    EXPECT_FLOAT_EQ(lo, db(20.0f)) << "position 19.2 rounds to 19";
+    EXPECT_FLOAT_EQ(hi, db(46.0f)) << "position 44.8 rounds to 45";
+    lo = inf, hi = -inf;
+    history.extendPercentileRange(0, source, lo, hi, 0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(lo, db(33.0f));
+    EXPECT_FLOAT_EQ(hi, db(33.0f));
 
-    lo = -100.0f, hi = 10.0f;
+    lo = -100.0f, hi = 100.0f;
     history.extendPercentileRange(0, source, lo, hi, 0.0f, 1.0f);
     EXPECT_EQ(lo, -100.0f);
-    EXPECT_EQ(hi, 10.0f) << "a wider range stays";
+    EXPECT_EQ(hi, 100.0f) << "a wider range stays";
     history.extendPercentileRange(5, source, lo, hi, 0.0f, 1.0f);
     history.extendPercentileRange(1, target, lo, hi, 0.0f, 1.0f);
     EXPECT_EQ(lo, -100.0f) << "a channel without values changes nothing";
@@ -205,10 +206,49 @@ TEST_F(LoudnessHistoryFrames, PercentileRanges)
     lo = inf, hi = -inf;
     history.extendPercentileRange(0, target, lo, hi, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(lo, 0.0f);
-    EXPECT_FLOAT_EQ(hi, 20.0f * std::log10(95.0f));
+    EXPECT_FLOAT_EQ(hi, db(95.0f));
 
     // A channel that saw nothing averages to zeros, which count as minus infinity.
     lo = 0.0f, hi = 0.0f;
     history.extendPercentileRange(1, source, lo, hi, 0.0f, 1.0f);
     EXPECT_EQ(lo, -inf);
+}
+
+TEST_F(LoudnessHistoryFrames, QueuedFramesBecomeSpectraWhenDue)
+{
+    auto* pool = history.getWindowPool(output);
+    const int blocks = pool->getBlockCount();
+    // A full-scale sine on bin 8 of the 128-point analysis.
+    std::vector<float> sine(128);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(
+            std::sin(2.0 * juce::MathConstants<double>::pi * 8.0 * static_cast<double>(i) / 128.0));
+    pool->pushSamples(1, sine.data(), 128);
+    for (int k = 0; k < 2; ++k)
+        history.queueSpectrumFrame(1, output, pool->nextWindow(1, true), false);
+    history.queueSpectrumFrame(1, 1, nullptr, false);
+
+    // Frames are stamped at the engine clock; they are due once the clock has passed them.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (history.getAveragingCount(1, output) < 2.0f && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        juce::Thread::sleep(5);
+        history.applyDueUpdates();
+    }
+    ASSERT_EQ(history.getAveragingCount(1, output), 2.0f);
+    const float* sum = history.getSpectrumBuffer(1, output, false);
+    const int peak = static_cast<int>(std::max_element(sum, sum + history.getBinCount()) - sum);
+    EXPECT_EQ(peak, 8);
+    EXPECT_EQ(pool->getFreeBlockCount(1), blocks - 1) << "the block's first frame stays in the ring";
+
+    // Dropping queued frames gives their blocks back.
+    for (int k = 0; k < 3; ++k)
+        history.queueSpectrumFrame(0, output, pool->nextWindow(0, true), false);
+    EXPECT_EQ(pool->getFreeBlockCount(0), blocks - 3);
+    history.resetFrameQueues();
+    EXPECT_EQ(pool->getFreeBlockCount(0), blocks);
+
+    history.reset(true, true);
+    EXPECT_EQ(pool->getFreeBlockCount(1), blocks) << "a reallocating reset frees every block";
+    EXPECT_EQ(history.getAveragingCount(1, output), 0.0f);
 }

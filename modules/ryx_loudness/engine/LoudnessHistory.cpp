@@ -20,6 +20,28 @@ LoudnessHistory::LoudnessHistory(const LoudnessParams& p)
     : params(p)
 {
     scratch.reserve(reservedValues);
+    for (int role = 0; role < numRoles; ++role)
+        if (const int q = queueIndex(role); q >= 0)
+            slots[static_cast<size_t>(role)].setRelease(
+                [this, q](int channel, float* frame)
+                { pools[static_cast<size_t>(q)].releaseWindow(channel, frame); });
+}
+
+LoudnessHistory::~LoudnessHistory() = default;
+
+int LoudnessHistory::queueIndex(int role) noexcept
+{
+    switch (role)
+    {
+        case 0:
+            return 0;
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        default:
+            return -1;
+    }
 }
 
 int LoudnessHistory::computeHistoryHops(int historyLengthSamples, int hop) noexcept
@@ -35,10 +57,9 @@ int LoudnessHistory::computeFramesPerBlock(int historyHops, double sampleRate, i
     return std::max(1, std::min(historyHops / 4, perNinetieth));
 }
 
-void LoudnessHistory::setShape(int channelCount, int bins)
+void LoudnessHistory::setChannelCount(int channelCount)
 {
     channels = std::max(0, channelCount);
-    binCount = std::max(0, bins);
 }
 
 LoudnessHistorySpectrum::Averaging LoudnessHistory::averaging() const
@@ -52,15 +73,42 @@ void LoudnessHistory::reset(bool reallocate, bool clear)
     historyHops = computeHistoryHops(params.getHistoryLength(), hop);
     framesPerBlock = computeFramesPerBlock(historyHops, params.getSampleRate(), hop);
 
+    // Queued frames go back to their pools before the pools may be rebuilt.
+    for (auto& queue : queues)
+    {
+        queue.setStep(hop);
+        queue.flush(params.getTimeSamples(), false);
+    }
+
     if (reallocate)
     {
-        for (auto& slot : slots)
-            slot.reset(channels, historyHops, binCount);
+        const int fftSize = params.getFftSize();
+        const int windowType = params.getInt(PLUGIN_PARAM_INT_FFT_WINDOW_TYPE);
+        const double beta = params.getFloat(PLUGIN_PARAM_FLOAT_KAISER_BETA);
+        for (size_t s = 0; s < slots.size(); ++s)
+        {
+            auto& analyzer = analyzers[s];
+            if (analyzer.getFftSize() != fftSize || analyzer.getWindowType() != windowType ||
+                analyzer.getKaiserBeta() != beta)
+                analyzer.prepare(fftSize, windowType, beta);
+            slots[s].reset(channels, historyHops, analyzer.getBinCount());
+        }
+        for (auto& pool : pools)
+            pool.prepare(fftSize, hop, channels * 128, channels);
         targetValues.assign(static_cast<size_t>(channels), {});
         for (auto& values : targetValues)
             values.reserve(reservedValues);
         scratch.clear();
         scratch.reserve(reservedValues);
+        if (outputPeak.getNumChannels() == channels)
+        {
+            outputPeak.setWindowLength(historyHops);
+            outputPeak.clear();
+        }
+        else
+        {
+            outputPeak.reset(historyHops, channels);
+        }
     }
     for (auto& slot : slots)
         slot.resetBlockCounts();
@@ -71,6 +119,54 @@ void LoudnessHistory::reset(bool reallocate, bool clear)
         for (auto& slot : slots)
             slot.setRingLength(historyHops, hold, clear);
     }
+    outputPeak.setWindowLength(historyHops);
+}
+
+void LoudnessHistory::queueSpectrumFrame(int channel, int role, float* frame, bool applyOnOverflow)
+{
+    const int q = queueIndex(role);
+    if (q < 0)
+        return;
+    queues[static_cast<size_t>(q)].push(params.getTimeSamples(), this, channel, frame, role, applyOnOverflow);
+}
+
+void LoudnessHistory::applyDueUpdates()
+{
+    const double now = params.getTimeSamples();
+    for (auto& queue : queues)
+        queue.applyDue(now);
+}
+
+void LoudnessHistory::resetFrameQueues()
+{
+    const double now = params.getTimeSamples();
+    for (auto& queue : queues)
+        queue.flush(now, false);
+}
+
+void LoudnessHistory::advanceFrameQueues() noexcept
+{
+    for (auto& queue : queues)
+        queue.advance();
+}
+
+PluginWindowPool* LoudnessHistory::getWindowPool(int role) noexcept
+{
+    const int q = queueIndex(role);
+    return q >= 0 ? &pools[static_cast<size_t>(q)] : nullptr;
+}
+
+void LoudnessHistory::applyQueuedFrame(int channel, int role, float* frame)
+{
+    if (frame != nullptr)
+        analyzers[static_cast<size_t>(role)].computeMagnitudes(frame);
+    applySpectrumFrame(channel, role, frame, false);
+}
+
+void LoudnessHistory::discardQueuedFrame(int channel, int role, float* frame)
+{
+    if (const int q = queueIndex(role); q >= 0)
+        pools[static_cast<size_t>(q)].releaseWindow(channel, frame);
 }
 
 void LoudnessHistory::applySpectrumFrame(int channel, int role, float* frame, bool immediate)
@@ -159,9 +255,4 @@ void LoudnessHistory::addTargetValue(int channel, float value)
         targetValues[static_cast<size_t>(channel)].push_back(value);
 }
 
-void LoudnessHistory::setFrameRelease(int role, LoudnessHistorySpectrum::Release release)
-{
-    if (role >= 0 && role <= fifthSlot)
-        slots[static_cast<size_t>(role)].setRelease(std::move(release));
-}
 } // namespace ryx

@@ -4,7 +4,11 @@
 // per role and channel over the history length, with a peak hold, and percentile ranges for the
 // display.
 
+#include <ryx_loudness/engine/LoudnessFrameQueue.h>
 #include <ryx_loudness/engine/LoudnessHistorySpectrum.h>
+#include <ryx_loudness/engine/RunningExtremum.h>
+#include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
+#include <ryx_loudness/framework/PluginWindowPool.h>
 
 #include <array>
 #include <cstddef>
@@ -16,7 +20,7 @@ class LoudnessParams;
 
 /** Every operation runs under the engine's history mutex (the render thread applies frames,
     the visualization reads, the engine resets). */
-class LoudnessHistory
+class LoudnessHistory : private LoudnessFrameQueue::Consumer
 {
 public:
     /** Slots 0 to 3 are the roles Source, Normal, Target, Output; slot 4 has the same shape. */
@@ -29,9 +33,10 @@ public:
     /** Reads history length, hop, rate and the averaging switches from the parameters. */
     explicit LoudnessHistory(const LoudnessParams& params);
 
-    /** Channels (the prepared input channels) and magnitudes per frame (the analyser's bins)
-        that the next reallocating reset uses. */
-    void setShape(int channels, int binCount);
+    ~LoudnessHistory() override;
+
+    /** The prepared input channels that the next reallocating reset uses. */
+    void setChannelCount(int channels);
 
     /** Recomputes the history length M and the frames per block N; with reallocate rebuilds
         every slot for (channels, M) and empties the Target values; unless both flags are set
@@ -41,6 +46,28 @@ public:
     /** Adds one magnitude frame of a role (0 to 3) or of the fifth slot (4). Immediate frames
         (whole-file analysis) go straight into the average. */
     void applySpectrumFrame(int channel, int role, float* frame, bool immediate);
+
+    /** Queues a time frame (a block of the role's window pool) of role 0, 2 or 3, stamped with
+        the engine clock; other roles are ignored. The frame belongs to the history from here. */
+    void queueSpectrumFrame(int channel, int role, float* frame, bool applyOnOverflow);
+
+    /** Turns every queued frame that is due by the engine clock into magnitudes and applies it
+        (the renderer calls it before drawing, so the spectra follow the delayed audio). */
+    void applyDueUpdates();
+
+    /** Drops every queued frame and restarts the schedules at the engine clock (the timeline
+        jumped). */
+    void resetFrameQueues();
+
+    /** Moves the schedules on by one hop (once per processed hop). */
+    void advanceFrameQueues() noexcept;
+
+    /** The window pool of role 0, 2 or 3 that the block processing takes frames from; null for
+        the others. */
+    PluginWindowPool* getWindowPool(int role) noexcept;
+
+    /** Sliding peak of the output over the history length, per channel. */
+    RunningPeak& getOutputPeak() noexcept { return outputPeak; }
 
     /** Widens [minDb, maxDb] by the values at the fractions low and high of the channel's
         average spectrum (for the Target role: the first 95 % of its value list), in dB. */
@@ -58,12 +85,10 @@ public:
     /** Appends a value to the channel's Target percentile source. */
     void addTargetValue(int channel, float value);
 
-    /** Where frames of a role go back when the history is done with them (its window pool). */
-    void setFrameRelease(int role, LoudnessHistorySpectrum::Release release);
-
     int getHistoryHops() const noexcept { return historyHops; }
     int getFramesPerBlock() const noexcept { return framesPerBlock; }
     int getChannelCount() const noexcept { return channels; }
+    int getBinCount() const noexcept { return slots[0].getBinCount(); }
     const LoudnessHistorySpectrum& getSlot(int slot) const { return slots[static_cast<size_t>(slot)]; }
 
     /** M: whole hops in the history length (at least one). */
@@ -72,14 +97,22 @@ public:
     static int computeFramesPerBlock(int historyHops, double sampleRate, int hop) noexcept;
 
 private:
+    /** Roles with a window pool and a frame queue, and their index among them. */
+    static int queueIndex(int role) noexcept;
+
+    void applyQueuedFrame(int channel, int role, float* frame) override;
+    void discardQueuedFrame(int channel, int role, float* frame) override;
     LoudnessHistorySpectrum::Averaging averaging() const;
 
     const LoudnessParams& params;
     std::array<LoudnessHistorySpectrum, numRoles + 1> slots;
+    std::array<PluginSpectrumAnalyzer, numRoles + 1> analyzers;
+    std::array<PluginWindowPool, 3> pools;
+    std::array<LoudnessFrameQueue, 3> queues;
+    RunningPeak outputPeak;
     std::vector<std::vector<float>> targetValues;
     std::vector<float> scratch;
     int channels = 0;
-    int binCount = 0;
     int historyHops = 1;
     int framesPerBlock = 1;
 };

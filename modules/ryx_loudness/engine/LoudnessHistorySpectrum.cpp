@@ -104,8 +104,15 @@ void LoudnessHistorySpectrum::setRingLength(int length, bool hold, bool clear)
 
 void LoudnessHistorySpectrum::resetBlockCounts()
 {
-    for (auto& r : records)
+    for (size_t c = 0; c < records.size(); ++c)
+    {
+        auto& r = records[c];
+        // An unfinished block's buffer goes back rather than being lost.
+        if (r.blockCount != 0)
+            giveBack(static_cast<int>(c), r.pending);
+        r.pending = nullptr;
         r.blockCount = 0;
+    }
 }
 
 void LoudnessHistorySpectrum::applyFrame(int channel, float* frame, bool immediate,

@@ -38,7 +38,8 @@ public:
     /** Peak hold back to minus infinity. */
     void resetPeakHold();
 
-    /** Restarts the block gathering of every channel (the block counts), keeping the rings. */
+    /** Restarts the block gathering of every channel, keeping the rings; the buffer of an
+        unfinished block is released. */
     void resetBlockCounts();
 
     void setRelease(Release r) { release = std::move(r); }
