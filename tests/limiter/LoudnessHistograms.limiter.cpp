@@ -215,3 +215,21 @@ TEST(LoudnessHistograms, PercentileRangeOnlyWidensAndSkipsEmptyHistograms)
     h.extendPercentileRange(0, momentary, source, low, high, 0.0f, 1.0f);
     EXPECT_NEAR(high, 20.01f, 1e-4);
 }
+
+TEST(LoudnessHistograms, ReplacingATableEntryMovesItsFiniteValues)
+{
+    auto h = makeLevels(2);
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    const float empty[4] = {none, none, none, none};
+    const float first[4] = {-20.0f, -30.0f, none, 5.0f};
+    const float second[4] = {-10.0f, none, -40.0f, 25.0f};
+    h.replaceEntry(1, momentary, empty, first);
+    h.replaceEntry(1, momentary, first, second);
+
+    EXPECT_EQ(h.getTotal(1, momentary, 0), 1);
+    EXPECT_EQ(h.getHistogram(1, momentary, 0).counts[static_cast<size_t>(h.bucketOf(-10.0f))], 1);
+    EXPECT_EQ(h.getTotal(1, momentary, 1), 1) << "an infinite new value keeps the old one";
+    EXPECT_EQ(h.getTotal(1, momentary, 2), 1);
+    EXPECT_EQ(h.getTotal(1, momentary, 3), 0) << "5 dB left, 25 dB is out of range";
+    EXPECT_EQ(h.getTotal(0, momentary, 0), 0);
+}

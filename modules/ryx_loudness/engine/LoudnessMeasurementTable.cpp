@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -7,18 +9,12 @@ namespace ryx
 {
 int LoudnessMeasurementTable::getSlot(int type) noexcept
 {
-    if (type >= 0 && type <= 4)
-        return type;
-    if (type >= 5 && type <= 9)
-        return type - 5;
-    if (type == 10 || type == 11)
-        return 5;
-    return 0;
+    return algorithmTypeOf(type);
 }
 
 bool LoudnessMeasurementTable::isLinked(int type) noexcept
 {
-    return (type >= 5 && type <= 9) || type == 11 || type == 12;
+    return isLinkedWindowType(type);
 }
 
 void LoudnessMeasurementTable::reset(int channelCount)

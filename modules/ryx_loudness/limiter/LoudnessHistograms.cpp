@@ -1,5 +1,7 @@
 #include <ryx_loudness/limiter/LoudnessHistograms.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,7 @@ LoudnessHistograms::Flags LoudnessHistograms::Flags::all() noexcept
 
 bool LoudnessHistograms::isLinkedType(int type) noexcept
 {
-    return (type >= 5 && type <= 9) || type == 11;
+    return type < numTypes && isLinkedWindowType(type);
 }
 
 bool LoudnessHistograms::isEnabled(int type, int role) const noexcept
@@ -144,6 +146,19 @@ void LoudnessHistograms::removeValue(int channel, int type, int role, float valu
     if (h == nullptr || b < 0 || h->counts[static_cast<size_t>(b)] <= 0)
         return;
     h->add(b, -1);
+}
+
+void LoudnessHistograms::replaceEntry(int channel, int type, const float* oldValues,
+                                      const float* newValues) noexcept
+{
+    for (int i = 0; i < numRoles; ++i)
+    {
+        if (!std::isfinite(newValues[i]))
+            continue;
+        if (std::isfinite(oldValues[i]))
+            removeValue(channel, type, i, oldValues[i]);
+        addValue(channel, type, i, newValues[i]);
+    }
 }
 
 std::int64_t LoudnessHistograms::getTotal(int channel, int type, int role) const noexcept

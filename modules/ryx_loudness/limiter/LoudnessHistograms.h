@@ -3,6 +3,8 @@
 // Loudness histograms of the limiter: per channel, loudness type and role one histogram of
 // fixed-width level buckets, with Fenwick trees for logarithmic prefix counts.
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -13,7 +15,7 @@ class LoudnessHistograms
 {
 public:
     /** Measured loudness types kept per channel (momentary .. integrated, per channel and linked). */
-    static constexpr int numTypes = 12;
+    static constexpr int numTypes = kLoudnessWindowTypeCount;
     /** Roles per type: Source, Normal, Target, Output. */
     static constexpr int numRoles = 4;
     static constexpr int sourceRole = 0;
@@ -57,6 +59,11 @@ public:
 
     /** Takes one value out of its bucket again; a bucket never goes below 0. */
     void removeValue(int channel, int type, int role, float valueDb) noexcept;
+
+    /** Keeps the analysis set in step with a measurement-table entry about to be overwritten:
+        for each of the four values whose new value is finite, the old one (when finite) leaves
+        and the new one enters the histogram of (channel, type, value index). */
+    void replaceEntry(int channel, int type, const float* oldValues, const float* newValues) noexcept;
 
     /** Number of values currently counted; 0 for a missing histogram. */
     std::int64_t getTotal(int channel, int type, int role) const noexcept;
