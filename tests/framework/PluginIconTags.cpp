@@ -1,6 +1,8 @@
 #include <ryx_loudness/framework/PluginIconTags.h>
+#include <ryx_loudness/framework/PluginResources.h>
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <set>
 #include <string>
@@ -62,6 +64,31 @@ TEST(PluginIconTags, OtherTextsComeBackUnchanged)
     for (const char* text :
          {"<Play>", "<PLAY>", "play", "<play", "play>", " <play>", "<play> ", "", "<>", "Gain", "<unknown>"})
         EXPECT_EQ(getIconText(text), juce::String(text)) << text;
+}
+juce::String outlineOf(const juce::Typeface::Ptr& typeface, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(juce::Font(typeface).withHeight(24.0f), text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath(outline);
+    return outline.toString();
+}
+
+TEST(PluginIconTags, EveryTagHasAGlyphInTheEmbeddedIconFont)
+{
+    const PluginResource font = PluginResources::find("icon_font_ttf");
+    ASSERT_TRUE(font.exists());
+    const auto typeface =
+        juce::Typeface::createSystemTypefaceFor(font.data, static_cast<std::size_t>(font.size));
+    ASSERT_NE(typeface, nullptr);
+    // What the font draws for a code point it does not have.
+    const juce::String missing = outlineOf(typeface, juce::String::charToString(0xe005));
+    for (const auto& entry : getIconTags())
+    {
+        const juce::String outline = outlineOf(typeface, getIconText(entry.tag));
+        EXPECT_TRUE(outline.isNotEmpty()) << entry.tag;
+        EXPECT_NE(outline, missing) << entry.tag << " has no glyph in the icon font";
+    }
 }
 } // namespace
 } // namespace ryx

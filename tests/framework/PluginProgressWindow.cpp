@@ -41,6 +41,15 @@ TEST(PluginProgressWindow, InlineRunReturnsTheTaskResult)
     EXPECT_FALSE(progress.run([] { return false; }));
 }
 
+TEST(PluginProgressWindow, WithoutADisplayTheTaskRunsInline)
+{
+    if (test::hasDisplay())
+        GTEST_SKIP() << "only without a display";
+    PluginProgressWindow progress("Loading", true);
+    EXPECT_FALSE(progress.hasWindow());
+    EXPECT_TRUE(progress.run([] { return true; }));
+}
+
 TEST(PluginProgressWindow, WithoutTestOptionsAWindowIsMade)
 {
     if (!test::hasDisplay())

@@ -8,6 +8,12 @@ namespace
 // The cancel button stops the thread with this time-out; a negative one waits for the task to
 // return instead of killing the thread after a while.
 constexpr int waitForTaskWhenCancelling = -1;
+
+// Without a display no window can be made (JUCE would crash creating its peer).
+bool canShowWindow()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 } // namespace
 
 PluginProgressWindow::Window::Window(PluginProgressWindow& owner, const juce::String& title)
@@ -35,7 +41,7 @@ PluginProgressWindow::PluginProgressWindow(const char* title)
 
 PluginProgressWindow::PluginProgressWindow(const char* title, bool withWindow)
 {
-    if (withWindow)
+    if (withWindow && canShowWindow())
         window = std::make_unique<Window>(*this, juce::String::fromUTF8(title != nullptr ? title : ""));
 }
 

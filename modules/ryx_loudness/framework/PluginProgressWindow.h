@@ -35,10 +35,12 @@ public:
         PluginProgressWindow& holder;
     };
 
-    /** With a window titled `title` unless test mode or capture mode is on. Message thread. */
+    /** With a window titled `title` unless test mode or capture mode is on or there is no
+        display (then the task runs inline). Message thread. */
     explicit PluginProgressWindow(const char* title);
 
-    /** With a window titled `title` when `withWindow` is true. Message thread. */
+    /** With a window titled `title` when `withWindow` is true and there is a display. Message
+        thread. */
     PluginProgressWindow(const char* title, bool withWindow);
 
     ~PluginProgressWindow();
