@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/LimiterDither.h>
 #include <ryx_loudness/engine/LimiterGainComputer.h>
-#include <ryx_loudness/framework/PluginNumeric.h>
+#include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +239,7 @@ float LimiterGainComputer::process(const LimiterGainSettings& settings, const Li
     state.targetLevel = unlimitedTarget + hop.level;
 
     float reached;
-    if (std::isinf(context.bestSlope) && context.bestSlope > 0.0f && approximatelyEqual(applied, target))
+    if (std::isinf(context.bestSlope) && context.bestSlope > 0.0f && LoudnessParams::equal(applied, target))
     {
         applyConstantGain(dry, out, numSamples, gainOf<Sample>(target));
         state.step = 0.0f;

@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/LoudnessTransferCurve.h>
 #include <ryx_loudness/engine/LoudnessTypes.h>
-#include <ryx_loudness/framework/PluginNumeric.h>
+#include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ float LoudnessTransferCurve::compressLoudness(float input, float held, float* he
             const float tR = targetMax - targetMin;
             const float ratio = (tR > rangeFloor ? tR : rangeFloor) / (sR > rangeFloor ? sR : rangeFloor);
 
-            if (approximatelyEqual(ratio, 1.0f) && lowLevelType == lowLevelMakeup)
+            if (LoudnessParams::equal(ratio, 1.0f) && lowLevelType == lowLevelMakeup)
                 return x + (targetMin - sourceMin);
             if (x > sourceMax + h)
                 return (x - sourceMax) + targetMax;
