@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ryx
@@ -61,6 +63,48 @@ TEST(LoudnessListenerList, DefaultCallbacksDoNothingAndAcceptTheirArguments)
             l.optimizationStateChanged(0, 2);
             l.playbackStateChanged(1, 2);
         });
+    EXPECT_EQ(list.size(), 1);
+}
+struct Counter : LoudnessListener
+{
+    void parametersChanged() override { count.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> count{0};
+};
+
+// Events may be raised on several threads at once while another thread changes the list.
+TEST(LoudnessListenerList, ConcurrentEventsAndListChangesAreSafe)
+{
+    LoudnessListenerList list;
+    Counter steady, coming;
+    list.add(&steady);
+    constexpr int eventsPerThread = 2000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < 3; ++t)
+        raisers.emplace_back(
+            [&]
+            {
+                while (!go)
+                    std::this_thread::yield();
+                for (int i = 0; i < eventsPerThread; ++i)
+                    list.call([](LoudnessListener& l) { l.parametersChanged(); });
+            });
+    std::thread changer(
+        [&]
+        {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 500; ++i)
+            {
+                list.add(&coming);
+                list.remove(&coming);
+            }
+        });
+    go = true;
+    for (auto& thread : raisers)
+        thread.join();
+    changer.join();
+    EXPECT_EQ(steady.count.load(), 3 * eventsPerThread);
     EXPECT_EQ(list.size(), 1);
 }
 } // namespace
