@@ -2,6 +2,7 @@
 // reach PluginGlobals and LoudnessGlobals.
 
 #include <ryx_loudness/framework/LoudnessGlobals.h>
+#include <ryx_loudness/framework/LoudnessRangePresetParams.h>
 #include <ryx_loudness/framework/PluginResources.h>
 
 #include <RyxProduct.h>
@@ -85,6 +86,44 @@ TEST(GlobalsEmbeddedDefaults, PresetEntriesAreWellFormed)
         for (const auto& colour : colours)
             EXPECT_TRUE(static_cast<int>(colour.value) >= 0 && static_cast<int>(colour.value) <= 255);
     }
+}
+
+TEST(GlobalsEmbeddedDefaults, PresetAndThemeKeysNameParametersOfTheirKind)
+{
+    struct Map
+    {
+        const char* key;
+        int (*find)(const juce::String&);
+    };
+    const Map maps[] = {{"parametersInt", &LoudnessRangePresetParams::findIntIndex},
+                        {"parametersFloat", &LoudnessRangePresetParams::findFloatIndex},
+                        {"parametersBool", &LoudnessRangePresetParams::findBoolIndex}};
+    const std::pair<const char*, const char*> lists[] = {{"presets_json", "presets"},
+                                                         {"themes_json", "themes"}};
+    for (const auto& [resource, list] : lists)
+    {
+        const auto document = parseResource(resource);
+        for (const auto& entry : *document[list].getArray())
+        {
+            for (const auto& map : maps)
+            {
+                auto* values = entry[map.key].getDynamicObject();
+                if (values == nullptr)
+                    continue;
+                for (const auto& value : values->getProperties())
+                    EXPECT_GE(map.find(value.name.toString()), 0)
+                        << entry["name"].toString() << ": " << map.key << " " << value.name.toString();
+            }
+        }
+    }
+
+    // The legacy lists name parameters of the matching kind, apart from retired ids.
+    const auto migration = parseResource("params_migration_json")["paramsMigration"];
+    int known = 0;
+    for (const auto& map : maps)
+        for (const auto& id : *migration[map.key].getArray())
+            known += map.find(id.toString()) >= 0 ? 1 : 0;
+    EXPECT_GT(known, 100);
 }
 
 TEST(GlobalsEmbeddedDefaults, CalibrationTable)

@@ -73,10 +73,16 @@ juce::StringArray getEntryTexts(const juce::var& document, const juce::String& k
 int addEntriesOfOthers(juce::var& ourDocument, const juce::var& diskDocument, const juce::StringArray& seen,
                        const juce::String& key)
 {
-    auto* ours = getList(ourDocument, key);
     auto* disk = getList(diskDocument, key);
-    if (ours == nullptr || disk == nullptr)
+    if (disk == nullptr)
         return 0;
+    if (getList(ourDocument, key) == nullptr)
+    {
+        // Nothing of ours to write under this key: keep what is stored.
+        ourDocument = diskDocument.clone();
+        return disk->size();
+    }
+    auto* ours = getList(ourDocument, key);
 
     auto ourTexts = getEntryTexts(ourDocument, key);
     int added = 0;

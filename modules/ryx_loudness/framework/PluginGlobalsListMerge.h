@@ -34,7 +34,8 @@ juce::StringArray getEntryTexts(const juce::var& document, const juce::String& k
 
 /** Merge on write: appends to our list every "user" entry of the disk list that is neither in
     `seen` (entries this instance already knew from disk, so removing them here stays removed)
-    nor in our list (compared as compact JSON). Returns the number of entries added. */
+    nor in our list (compared as compact JSON). Without a list of ours the disk document is taken
+    whole. Returns the number of entries added. */
 int addEntriesOfOthers(juce::var& ourDocument, const juce::var& diskDocument, const juce::StringArray& seen,
                        const juce::String& key);
 } // namespace ryx::PluginGlobalsListMerge
