@@ -127,42 +127,6 @@ void LoudnessContourIIR::runChannel(int channel, const S* src, D* dst, int frame
         dst[i] = static_cast<D>(runCascade(list.data(), list.size(), (double)src[i] / divisor));
 }
 
-void LoudnessContourIIR::processInterleaved(const double* src, double* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processInterleaved(const double* src, float* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processInterleaved(const float* src, double* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processInterleaved(const float* src, float* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processChannel(int channel, const double* src, double* dst, int frames,
-                                        double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processChannel(int channel, const double* src, float* dst, int frames,
-                                        double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processChannel(int channel, const float* src, double* dst, int frames,
-                                        double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-void LoudnessContourIIR::processChannel(int channel, const float* src, float* dst, int frames, double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-
 // A-weighting (IEC 61672-1): poles at 20.598997, 107.65265, 737.86223 and 12194.217 Hz mapped
 // by the matched-z transform, double zeros at z = 1, normalised to 0 dB at 1 kHz.
 void LoudnessContourIIRImpl<7>::design()
@@ -213,5 +177,15 @@ void LoudnessContourIIRImpl<8>::updateResponse()
 {
     writeCascadeResponse({s1, s2});
 }
+
+// The sample-type pairs of the processing interface.
+template void LoudnessContourIIR::runInterleaved<double, double>(const double*, double*, int, double);
+template void LoudnessContourIIR::runChannel<double, double>(int, const double*, double*, int, double);
+template void LoudnessContourIIR::runInterleaved<double, float>(const double*, float*, int, double);
+template void LoudnessContourIIR::runChannel<double, float>(int, const double*, float*, int, double);
+template void LoudnessContourIIR::runInterleaved<float, double>(const float*, double*, int, double);
+template void LoudnessContourIIR::runChannel<float, double>(int, const float*, double*, int, double);
+template void LoudnessContourIIR::runInterleaved<float, float>(const float*, float*, int, double);
+template void LoudnessContourIIR::runChannel<float, float>(int, const float*, float*, int, double);
 
 } // namespace ryx

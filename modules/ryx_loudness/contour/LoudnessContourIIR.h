@@ -13,10 +13,54 @@
 namespace ryx
 {
 /**
+    Implements the eight processing overloads of the contour interface by forwarding them to the
+    sample-type templates `runInterleaved<S, D>` and `runChannel<S, D>` of Derived.
+*/
+template <class Derived> class LoudnessContourProcessing : public LoudnessContour
+{
+public:
+    void processInterleaved(const double* src, double* dst, int frames, double divisor) override
+    {
+        self().runInterleaved(src, dst, frames, divisor);
+    }
+    void processInterleaved(const double* src, float* dst, int frames, double divisor) override
+    {
+        self().runInterleaved(src, dst, frames, divisor);
+    }
+    void processInterleaved(const float* src, double* dst, int frames, double divisor) override
+    {
+        self().runInterleaved(src, dst, frames, divisor);
+    }
+    void processInterleaved(const float* src, float* dst, int frames, double divisor) override
+    {
+        self().runInterleaved(src, dst, frames, divisor);
+    }
+    void processChannel(int channel, const double* src, double* dst, int frames, double divisor) override
+    {
+        self().runChannel(channel, src, dst, frames, divisor);
+    }
+    void processChannel(int channel, const double* src, float* dst, int frames, double divisor) override
+    {
+        self().runChannel(channel, src, dst, frames, divisor);
+    }
+    void processChannel(int channel, const float* src, double* dst, int frames, double divisor) override
+    {
+        self().runChannel(channel, src, dst, frames, divisor);
+    }
+    void processChannel(int channel, const float* src, float* dst, int frames, double divisor) override
+    {
+        self().runChannel(channel, src, dst, frames, divisor);
+    }
+
+private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+/**
     Base of the cascade designs: each channel runs its own copy of a cascade of second-order
     sections in direct form II. Never instantiated itself; `create` makes the concrete designs.
 */
-class LoudnessContourIIR : public LoudnessContour
+class LoudnessContourIIR : public LoudnessContourProcessing<LoudnessContourIIR>
 {
 public:
     /** One second-order section (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2) and its state.
@@ -42,17 +86,6 @@ public:
     const std::vector<Section>& getSections(int channel) const { return channelSections[(size_t)channel]; }
     int getNumSectionLists() const { return (int)channelSections.size(); }
 
-    using LoudnessContour::processChannel;
-    using LoudnessContour::processInterleaved;
-
-    void processInterleaved(const double* src, double* dst, int frames, double divisor) override;
-    void processInterleaved(const double* src, float* dst, int frames, double divisor) override;
-    void processInterleaved(const float* src, double* dst, int frames, double divisor) override;
-    void processInterleaved(const float* src, float* dst, int frames, double divisor) override;
-    void processChannel(int channel, const double* src, double* dst, int frames, double divisor) override;
-    void processChannel(int channel, const double* src, float* dst, int frames, double divisor) override;
-    void processChannel(int channel, const float* src, double* dst, int frames, double divisor) override;
-    void processChannel(int channel, const float* src, float* dst, int frames, double divisor) override;
     void release() override;
 
 protected:
@@ -67,6 +100,7 @@ protected:
     std::vector<std::vector<Section>> channelSections;
 
 private:
+    friend class LoudnessContourProcessing<LoudnessContourIIR>;
     template <typename S, typename D> void runInterleaved(const S* src, D* dst, int frames, double divisor);
     template <typename S, typename D>
     void runChannel(int channel, const S* src, D* dst, int frames, double divisor);
@@ -76,7 +110,7 @@ private:
 template <int ContourType> class LoudnessContourIIRImpl;
 
 /** K-weighting: the BS.1770 pre-filter shelf and RLB high-pass as one fourth-order section. */
-template <> class LoudnessContourIIRImpl<1> : public LoudnessContour
+template <> class LoudnessContourIIRImpl<1> : public LoudnessContourProcessing<LoudnessContourIIRImpl<1>>
 {
 public:
     /** The two BS.1770 stages for a rate: shelf (pb0..pb2, pa1, pa2) and high-pass (ra1, ra2). */
@@ -94,22 +128,12 @@ public:
     /** |H| of the fourth-order section at w radians per sample. */
     double magnitude(double omega) const;
 
-    using LoudnessContour::processChannel;
-    using LoudnessContour::processInterleaved;
-
-    void processInterleaved(const double* src, double* dst, int frames, double divisor) override;
-    void processInterleaved(const double* src, float* dst, int frames, double divisor) override;
-    void processInterleaved(const float* src, double* dst, int frames, double divisor) override;
-    void processInterleaved(const float* src, float* dst, int frames, double divisor) override;
-    void processChannel(int channel, const double* src, double* dst, int frames, double divisor) override;
-    void processChannel(int channel, const double* src, float* dst, int frames, double divisor) override;
-    void processChannel(int channel, const float* src, double* dst, int frames, double divisor) override;
-    void processChannel(int channel, const float* src, float* dst, int frames, double divisor) override;
     void design() override;
     void updateResponse() override;
     void release() override;
 
 private:
+    friend class LoudnessContourProcessing<LoudnessContourIIRImpl<1>>;
     template <typename S, typename D> void runInterleaved(const S* src, D* dst, int frames, double divisor);
     template <typename S, typename D>
     void runChannel(int channel, const S* src, D* dst, int frames, double divisor);

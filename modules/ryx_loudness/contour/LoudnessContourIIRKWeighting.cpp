@@ -142,41 +142,14 @@ void LoudnessContourIIRImpl<1>::runChannel(int channel, const S* src, D* dst, in
     w = {w1, w1, w2, w3, w4};
 }
 
-void LoudnessContourIIRImpl<1>::processInterleaved(const double* src, double* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processInterleaved(const double* src, float* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processInterleaved(const float* src, double* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processInterleaved(const float* src, float* dst, int frames, double divisor)
-{
-    runInterleaved(src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processChannel(int channel, const double* src, double* dst, int frames,
-                                               double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processChannel(int channel, const double* src, float* dst, int frames,
-                                               double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processChannel(int channel, const float* src, double* dst, int frames,
-                                               double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
-void LoudnessContourIIRImpl<1>::processChannel(int channel, const float* src, float* dst, int frames,
-                                               double divisor)
-{
-    runChannel(channel, src, dst, frames, divisor);
-}
+// The sample-type pairs of the processing interface.
+template void LoudnessContourIIRImpl<1>::runInterleaved<double, double>(const double*, double*, int, double);
+template void LoudnessContourIIRImpl<1>::runChannel<double, double>(int, const double*, double*, int, double);
+template void LoudnessContourIIRImpl<1>::runInterleaved<double, float>(const double*, float*, int, double);
+template void LoudnessContourIIRImpl<1>::runChannel<double, float>(int, const double*, float*, int, double);
+template void LoudnessContourIIRImpl<1>::runInterleaved<float, double>(const float*, double*, int, double);
+template void LoudnessContourIIRImpl<1>::runChannel<float, double>(int, const float*, double*, int, double);
+template void LoudnessContourIIRImpl<1>::runInterleaved<float, float>(const float*, float*, int, double);
+template void LoudnessContourIIRImpl<1>::runChannel<float, float>(int, const float*, float*, int, double);
 
 } // namespace ryx
