@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
@@ -353,17 +354,21 @@ TEST(ParamsContext, QuietPeriodSameKindKeepsItsStartAndExpiry)
 
 TEST(ParamsContext, ExpiresAfterTheHoldTime)
 {
-    // In a capture run the clock follows the processed samples.
+    // In a capture run the clock follows the processed samples: at 1 kHz one sample is 1 ms.
+    // The second start lies just before the 32-bit millisecond clock wraps around.
     const ScopedCommandLineForTesting commandLine({"--capture"});
-    ContextParams p;
-    p.endQuietPeriod();
-    p.setSampleRate(1000.0f);
-    p.processedSamples = 10000; // 10 s
-    p.setParamContext(1, 42);
-    p.processedSamples = 12999;
-    EXPECT_EQ(p.getParamContextFloat(), 42);
-    EXPECT_DOUBLE_EQ(p.getTimeSamples(), 12999.0);
-    p.processedSamples = 13000;
-    EXPECT_EQ(p.getParamContextFloat(), -1);
-    EXPECT_EQ(p.getParamContextKind(), 0);
+    for (const std::uint64_t startMs : {std::uint64_t(10000), std::uint64_t(2147483647) - 1000})
+    {
+        ContextParams p;
+        p.endQuietPeriod();
+        p.setSampleRate(1000.0f);
+        p.processedSamples = startMs;
+        p.setParamContext(1, 42);
+        p.processedSamples = startMs + 2999;
+        EXPECT_EQ(p.getParamContextFloat(), 42) << startMs;
+        EXPECT_DOUBLE_EQ(p.getTimeSamples(), double(startMs + 2999));
+        p.processedSamples = startMs + 3000;
+        EXPECT_EQ(p.getParamContextFloat(), -1) << startMs;
+        EXPECT_EQ(p.getParamContextKind(), 0);
+    }
 }

@@ -22,6 +22,21 @@ std::int64_t steadyNowNs() noexcept
         .count();
 }
 
+/** The engine clock truncated to a 32-bit int. The clock outgrows the int range after about
+    24.8 days; the value wraps around instead of overflowing. */
+int clockMsAsInt(double ms) noexcept
+{
+    const double whole = std::trunc(ms);
+    if (!(whole >= -9.0e18 && whole <= 9.0e18))
+        return 0;
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(whole)));
+}
+
+int wrappingAdd(int a, int b) noexcept
+{
+    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 /** A tempo not known yet (infinite) counts as 128 BPM; NaN is used unchanged. */
 float effectiveTempo(float bpm) noexcept
 {
@@ -88,7 +103,7 @@ const LateResetSet& lateResetSet()
 LoudnessParams::LoudnessParams()
 {
     quietPeriodStartNs.store(steadyNowNs(), std::memory_order_relaxed);
-    const int now = static_cast<int>(getTimeMs());
+    const int now = clockMsAsInt(getTimeMs());
     contextExpiry.store(now, std::memory_order_relaxed);
     contextShownSince.store(now, std::memory_order_relaxed);
     LoudnessParams::resetParams(true, true, true);
@@ -418,7 +433,7 @@ void LoudnessParams::setParamContext(int kind, int index)
 {
     if (steadyNowNs() - quietPeriodStartNs.load(std::memory_order_relaxed) < kContextQuietPeriodNs)
         return;
-    const int now = static_cast<int>(getTimeMs());
+    const int now = clockMsAsInt(getTimeMs());
     if (index == -1)
     {
         contextKind.store(0, std::memory_order_relaxed);
@@ -429,14 +444,14 @@ void LoudnessParams::setParamContext(int kind, int index)
     if (contextIndex.load(std::memory_order_relaxed) == -1 ||
         contextKind.load(std::memory_order_relaxed) != kind)
         contextShownSince.store(now, std::memory_order_relaxed);
-    contextExpiry.store(now + contextHoldMs, std::memory_order_relaxed);
+    contextExpiry.store(wrappingAdd(now, contextHoldMs), std::memory_order_relaxed);
     contextKind.store(kind, std::memory_order_relaxed);
     contextIndex.store(index, std::memory_order_relaxed);
 }
 
 int LoudnessParams::getParamContextFloat()
 {
-    const int now = static_cast<int>(getTimeMs());
+    const int now = clockMsAsInt(getTimeMs());
     if (static_cast<unsigned>(now) >= static_cast<unsigned>(contextExpiry.load(std::memory_order_relaxed)))
     {
         contextKind.store(0, std::memory_order_relaxed);
