@@ -19,12 +19,15 @@ std::vector<double> convert(LoudnessAudioFilePlaybackState::Resampler& r, const 
                             size_t block)
 {
     std::vector<double> out;
-    std::vector<double> scratch(static_cast<size_t>(static_cast<double>(block) * r.getRatio()) + 64);
-    for (size_t pos = 0; pos < in.size(); pos += block)
+    // Deliberately small output room: the converter must hold back what does not fit.
+    std::vector<double> scratch(static_cast<size_t>(static_cast<double>(block) * r.getRatio() / 3.0) + 1);
+    for (size_t pos = 0; pos < in.size();)
     {
         const size_t n = std::min(block, in.size() - pos);
-        const size_t produced = r.process(in.data() + pos, n, scratch.data(), scratch.size());
+        size_t consumed = 0;
+        const size_t produced = r.process(in.data() + pos, n, scratch.data(), scratch.size(), &consumed);
         out.insert(out.end(), scratch.begin(), scratch.begin() + static_cast<long>(produced));
+        pos += consumed;
     }
     while (const size_t produced = r.flush(scratch.data(), scratch.size()))
         out.insert(out.end(), scratch.begin(), scratch.begin() + static_cast<long>(produced));

@@ -26,12 +26,14 @@ LoudnessAudioFilePlaybackState::Resampler::~Resampler()
 }
 
 std::size_t LoudnessAudioFilePlaybackState::Resampler::process(const double* in, std::size_t inCount,
-                                                               double* out, std::size_t outCapacity)
+                                                               double* out, std::size_t outCapacity,
+                                                               std::size_t* consumed)
 {
-    if (handle == nullptr || inCount == 0)
-        return 0;
     std::size_t used = 0, produced = 0;
-    soxr_process(handle, in, std::min(inCount, maxInputBlock), &used, out, outCapacity, &produced);
+    if (handle != nullptr && inCount > 0)
+        soxr_process(handle, in, std::min(inCount, maxInputBlock), &used, out, outCapacity, &produced);
+    if (consumed != nullptr)
+        *consumed = used;
     return produced;
 }
 

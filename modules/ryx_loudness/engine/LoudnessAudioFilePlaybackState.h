@@ -34,9 +34,11 @@ public:
         Resampler(const Resampler&) = delete;
         Resampler& operator=(const Resampler&) = delete;
 
-        /** Converts up to maxInputBlock samples; returns the samples written to out (at most
-            outCapacity; pass enough room for inCount x ratio + a few samples). */
-        std::size_t process(const double* in, std::size_t inCount, double* out, std::size_t outCapacity);
+        /** Converts up to maxInputBlock input samples; returns the samples written to out (at
+            most outCapacity). Input the converter could not take (out full, or beyond the block
+            limit) is not consumed: `consumed` tells how much was. */
+        std::size_t process(const double* in, std::size_t inCount, double* out, std::size_t outCapacity,
+                            std::size_t* consumed = nullptr);
 
         /** Ends the input and writes what the filter still holds; returns the samples written.
             Call until it returns 0. */
