@@ -314,6 +314,52 @@ TEST(LimiterGainComputer, InertialBallisticsKeepTheSteeperStep)
     EXPECT_NEAR(natural.state.step, 10.0f / 48000.0f, 1e-7f);
 }
 
+TEST(LimiterGainComputer, InertialStepKeepsMovingThroughAReleaseHold)
+{
+    Fixture f;
+    f.settings.ballisticsType = 3;
+    f.settings.releaseSamples = 4800;
+    f.state.appliedGain = -10.0f;
+    f.run(-20.0f, -20.0f); // rising at 10/4800 dB per sample
+    const float step = f.state.step;
+    ASSERT_GT(step, 0.0f);
+    f.run(-20.0f, -30.0f); // a fall starts the hold
+    f.settings.releaseUnits = 1;
+    f.settings.releaseHoldMs = 1000.0f;
+    f.state.step = step; // as if still rising at the earlier pace
+    const float before = f.state.appliedGain;
+    const float reached = f.run(-20.0f, -20.0f);
+    EXPECT_NEAR(reached - before, step * hopLength, 1e-4f) << "inertia ignores the hold";
+
+    Fixture natural;
+    natural.settings.releaseUnits = 1;
+    natural.settings.releaseHoldMs = 1000.0f;
+    natural.state.appliedGain = 0.0f;
+    natural.run(-20.0f, -30.0f);
+    const float held = natural.state.appliedGain;
+    EXPECT_EQ(natural.run(-20.0f, -20.0f), held) << "natural ballistics wait for the hold";
+}
+
+TEST(LimiterGainComputer, LookaheadReleaseUsesTheLimitingStagesAttack)
+{
+    for (int units : {2, 3})
+    {
+        Fixture f;
+        f.settings.releaseUnits = units;
+        f.settings.releaseHoldLookaheadPercent = 0.0f; // no hold in look-ahead units
+        f.settings.stages[limiterStageMomentary] = {true, false, -20.0f, -20.0f, 10.0f, 10.0f}; // 480 samples
+        f.ring.set(0, 0, 0, {-10.0f, -10.0f});
+        f.run(-20.0f, -20.0f); // the stage limits: its attack becomes the stage attack
+        EXPECT_EQ(f.state.stageAttack, 480.0f);
+        LimiterTestRing quiet(8);
+        f.ring = quiet;
+        const float from = f.state.appliedGain;
+        const float reached = f.run(-20.0f, -20.0f);
+        const float length = units == 3 ? 480.0f : 4800.0f;
+        EXPECT_NEAR(reached, from - from * hopLength / length, 1e-3f) << units;
+    }
+}
+
 TEST(LimiterGainComputer, VibeCheckAlternatesBetweenMinusAndPlusSix)
 {
     Fixture f;
