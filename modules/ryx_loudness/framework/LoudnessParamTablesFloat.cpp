@@ -39,7 +39,7 @@ const LoudnessFloatParamRow kLoudnessFloatParamRows[kPluginParamFloatCount] = {
      "Look-ahead budget in beats, denominator. Divides the beat numerator of the look-ahead budget.",
      LOUDNESS_PRODUCT_ALL, {4.0f, 4.0f, 4.0f}, LOUDNESS_PRODUCT_ALL, {0.0f, 0.0f, 0.0f}, {32.0f, 32.0f, 32.0f}, 0.01f, kNoCentre, LOUDNESS_PARAM_FIXED | LOUDNESS_PARAM_META | LOUDNESS_PARAM_LATENCY | LOUDNESS_PARAM_LATENCY_DEFERRED},
     {PLUGIN_PARAM_FLOAT_DITHER_STRENGTH, "ditherStrength", "Dither strength", "Dither",
-     "Dither strength. Amount of noise added to smooth the quantisation of the processed signal; 0 turns dithering off.",
+     "Dither strength. Size of the random steps by which the gain target is quantised in the dithered ballistics types; 0 turns gain dithering off.",
      LOUDNESS_PRODUCT_ALL, {0.04f, 0.04f, 0.04f}, LOUDNESS_PRODUCT_ALL, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, 0.01f, kNoCentre, 0},
     {PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_MS, "limiterLookaheadMs", "Limiter look-ahead (ms)", "Limiter look-ahead",
      "Limiter look-ahead in milliseconds. How far ahead the limiter looks for loudness peaks before reducing the gain.",
