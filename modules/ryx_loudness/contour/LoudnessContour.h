@@ -6,6 +6,8 @@
 // per-channel magnitude responses for display and per-channel delay lines that delay a channel
 // the engine leaves unfiltered by exactly the filter's latency.
 
+#include <ryx_loudness/engine/LoudnessInterfaces.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -15,9 +17,6 @@
 
 namespace ryx
 {
-class Loudness;
-class LoudnessLookAndFeelManager;
-
 /** The nine contour kinds; 3 to 5 are the level-dependent equal-loudness contours. */
 enum LoudnessContourType : int
 {
@@ -51,22 +50,17 @@ constexpr bool isLevelDependentContour(int contourType)
     virtual destructor. Sample buffers are interleaved by the prepared channel count where the
     operation says so; source and destination may be the same buffer.
 */
-class LoudnessContour
+class LoudnessContour : public LoudnessInterfaces<false, false, false, false>
 {
 public:
     LoudnessContour();
-    virtual ~LoudnessContour();
+    ~LoudnessContour() override;
 
     LoudnessContour(const LoudnessContour&) = delete;
     LoudnessContour& operator=(const LoudnessContour&) = delete;
 
-    /** Service bundle: the engine sets `loudness` after construction; null for the meter's filters. */
-    Loudness* loudness = nullptr;
-    LoudnessLookAndFeelManager* lookAndFeelManager = nullptr;
-
-    /** Hooks of the service bundle; empty here. */
-    virtual void interfacesAboutToChange() {}
-    virtual void interfacesChanged() {}
+    // Service bundle (base): the engine sets `loudness` after construction; null for the meter's
+    // filters. Its two hooks stay empty here.
 
     /** Gain in dB the filter currently applies at its reference (0 for fixed weightings). */
     virtual float getGainDb();
