@@ -61,7 +61,9 @@ TEST(GainKernelDirectory, DiagonalKernelsAreUnitImpulsesAndOthersAreNot)
                     const bool sameContour = a == b || (t == 5 && a >= 8 && b >= 8);
                     EXPECT_EQ(test::isUnitImpulse(rec), sameContour) << r << " " << t << " " << a << " " << b;
                     if (sameContour)
+                    {
                         EXPECT_EQ(rec.getGainDb(), 0.0f);
+                    }
                 }
 }
 

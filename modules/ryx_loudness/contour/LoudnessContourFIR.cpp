@@ -1,0 +1,232 @@
+#include <ryx_loudness/contour/LoudnessContourFIR.h>
+#include <ryx_loudness/contour/LoudnessContourFIRKernels.h>
+#include <ryx_loudness/contour/LoudnessContourFIRLoader.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ryx
+{
+bool LoudnessContourFIR::KernelParams::matches(const KernelParams& o) const noexcept
+{
+    auto near = [](float a, float b) { return a == b || std::abs(a - b) < 0.001f; };
+    return type == o.type && makeup == o.makeup && flat == o.flat && near(level, o.level) &&
+           near(weight, o.weight) && near(gain, o.gain) && near(difference, o.difference);
+}
+
+LoudnessContourFIR::LoudnessContourFIR() = default;
+
+LoudnessContourFIR::~LoudnessContourFIR()
+{
+    LoudnessContourFIR::release();
+}
+
+const LoudnessContourFIRInputs& LoudnessContourFIR::getInputs() const noexcept
+{
+    return inputs != nullptr ? *inputs : defaultInputs;
+}
+
+int LoudnessContourFIR::getTrackingHop() const noexcept
+{
+    return hopSize > 0 ? hopSize : std::max(getInputs().hopSize, 0);
+}
+
+double LoudnessContourFIR::chooseTableRate(double rate) noexcept
+{
+    for (int r = 0; r < LoudnessContourKernels::rateCount - 1; ++r)
+    {
+        const double table = LoudnessContourKernels::tableRates[r];
+        if (rate == table || std::abs(rate - table) < static_cast<double>(0.001f))
+            return table;
+    }
+    return LoudnessContourKernels::tableRates[LoudnessContourKernels::rateCount - 1];
+}
+
+void LoudnessContourFIR::release()
+{
+    for (auto* buffer : {&kernelWork, &kernelSpectrum, &timeBlock, &inputSpectrum, &secondKernelWork,
+                         &productSpectrum, &fadeOutput0, &fadeOutput1})
+        buffer->release();
+    for (auto& state : states)
+        state = {};
+    flatState = {};
+    channels.clear();
+    analyser.release();
+    minimumPhaseWorkspace.release();
+    fftSize = 0;
+    kernelLength = 0;
+    overlapLength = 0;
+    blockLength = 0;
+    paddedSize = 0;
+    tableRate = 0.0;
+}
+
+void LoudnessContourFIR::loadFilters()
+{
+    tableRate = chooseTableRate(sampleRate);
+    LoudnessContourFIRLoader::Result loaded =
+        LoudnessContourFIRLoader::load(isGainProduct(), tableRate, sampleRate);
+
+    kernelLength = std::max(loaded.longest, 1);
+    if (kernelLength % 2 == 0)
+        ++kernelLength;
+
+    fftSize = 1;
+    while (fftSize < 2 * kernelLength)
+        fftSize *= 2;
+    if (fftSize < 2)
+        fftSize = 2;
+    analyser.prepare(fftSize, 0, 0.0);
+    paddedSize = analyser.getPaddedSize();
+
+    int minimumPhaseSize = 1;
+    while (minimumPhaseSize < 4 * kernelLength)
+        minimumPhaseSize *= 2;
+    minimumPhaseWorkspace.release();
+    minimumPhaseWorkspace.prepare(kernelLength, std::max(minimumPhaseSize, 2));
+
+    LoudnessContourFIRLoader::centre(loaded, kernelLength, isGainProduct(), states, flatState);
+}
+
+void LoudnessContourFIR::design()
+{
+    if (numChannels <= 0)
+        return;
+    const LoudnessContourFIRInputs& in = getInputs();
+    phaseMode = in.phaseMode == 0 ? 0 : 1;
+
+    loadFilters();
+
+    overlapLength = kernelLength - 1;
+    latency = phaseMode == 1 && kernelLength > 0 ? (kernelLength - 1) / 2 : 0;
+    blockLength = fftSize - overlapLength;
+    responseLength = fftSize / 2 + 1;
+
+    for (auto* buffer :
+         {&kernelWork, &kernelSpectrum, &timeBlock, &inputSpectrum, &secondKernelWork, &productSpectrum})
+        buffer->allocate(static_cast<std::size_t>(paddedSize));
+    const int hop = getTrackingHop();
+    const int fadeSize = hop != 0 ? std::max(hop, paddedSize) : paddedSize;
+    fadeOutput0.allocate(static_cast<std::size_t>(fadeSize));
+    fadeOutput1.allocate(static_cast<std::size_t>(fadeSize));
+
+    channels.clear();
+    channels.resize(static_cast<std::size_t>(numChannels));
+    for (int c = 0; c < numChannels; ++c)
+    {
+        Channel& ch = channels[static_cast<std::size_t>(c)];
+        for (auto& slot : ch.slots)
+        {
+            slot.ring.assign(static_cast<std::size_t>(overlapLength), 0.0);
+            slot.ringPosition = 0;
+            slot.spectrum.allocate(static_cast<std::size_t>(paddedSize));
+        }
+        ch.displaySpectrum.allocate(static_cast<std::size_t>(paddedSize));
+        ch.weightDelay.assign(static_cast<std::size_t>(latency), 0.0f);
+        ch.weightDelayPosition = 0;
+        ch.activeSlot = 0;
+        ch.pending = false;
+        ch.faded = true;
+        ch.fadeTail = 0;
+
+        int channelType = -1;
+        if (channelTypes != nullptr && c < channelTypes->size())
+            channelType = (*channelTypes)[c];
+        else if (channelLayout.has_value() && c < channelLayout->size())
+            channelType = static_cast<int>(channelLayout->getTypeOfChannel(c));
+        ch.lowFrequency =
+            channelType == juce::AudioChannelSet::LFE || channelType == juce::AudioChannelSet::LFE2;
+
+        ch.targets.fill(0.0f);
+        ch.current.fill(0.0f);
+        ch.slewRates.fill(0.0f);
+        ch.targets[trackedReference] = -std::numeric_limits<float>::infinity();
+        ch.current[trackedReference] = -std::numeric_limits<float>::infinity();
+        ch.currentParams = {};
+        ch.appliedParams = {};
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        trackParameters(c, false);
+
+    for (auto& ch : channels)
+    {
+        ch.current = ch.targets;
+        ch.appliedParams = ch.currentParams;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        Channel& ch = channels[static_cast<std::size_t>(c)];
+        const Channel& first = channels.front();
+        if (c != 0 && ch.appliedParams.matches(first.appliedParams))
+        {
+            for (int s = 0; s < 2; ++s)
+                std::copy(first.slots[static_cast<std::size_t>(s)].spectrum.data(),
+                          first.slots[static_cast<std::size_t>(s)].spectrum.data() + paddedSize,
+                          ch.slots[static_cast<std::size_t>(s)].spectrum.data());
+            std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
+                      ch.displaySpectrum.data());
+            continue;
+        }
+        synthesise(c);
+        for (auto& slot : ch.slots)
+            std::copy(kernelSpectrum.data(), kernelSpectrum.data() + paddedSize, slot.spectrum.data());
+    }
+}
+
+float LoudnessContourFIR::getGainDb()
+{
+    if (numChannels <= 0 || channels.empty())
+        return 0.0f;
+    const LoudnessContourFIRInputs& in = getInputs();
+    double sum = 0.0;
+    for (const auto& ch : channels)
+    {
+        if (ch.lowFrequency)
+            continue;
+        float value = 0.0f;
+        if constexpr (isGainProduct())
+        {
+            if (in.quelvanoMode == 0 || in.quelvanoMode == 3)
+                value = ch.appliedParams.difference;
+            else if (in.quelvanoMode == 1)
+                value = -ch.appliedParams.difference;
+        }
+        else
+            value = ch.appliedParams.gain;
+        if (std::isfinite(value))
+            sum += value;
+    }
+    return static_cast<float>(sum / numChannels);
+}
+
+bool LoudnessContourFIR::consumeResponseChanged(int channel)
+{
+    if (channel < 0 || channel >= numChannels || channel >= static_cast<int>(channels.size()))
+        return false;
+    Channel& ch = channels[static_cast<std::size_t>(channel)];
+    if (!ch.responseChanged)
+        return false;
+    ch.responseChanged = false;
+    return true;
+}
+
+void LoudnessContourFIR::writeResponse(Channel& ch)
+{
+    const int c = static_cast<int>(&ch - channels.data());
+    if (c < static_cast<int>(responses.size()) &&
+        responses[static_cast<std::size_t>(c)].size() >= static_cast<std::size_t>(fftSize / 2 + 1))
+        analyser.fftToMagnitudes(ch.displaySpectrum.data(), responses[static_cast<std::size_t>(c)].data(),
+                                 false);
+    ch.responseChanged = true;
+}
+
+void LoudnessContourFIR::updateResponse()
+{
+    if (channels.empty() || kernelLength == 0)
+        return;
+    for (auto& ch : channels)
+        writeResponse(ch);
+}
+} // namespace ryx

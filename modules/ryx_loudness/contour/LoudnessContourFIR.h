@@ -1,0 +1,195 @@
+#pragma once
+
+// The FIR contour filter of the audio path (gain and contour products).
+//
+// `design` (through LoudnessContour::prepare, off the audio thread) loads every kernel of the
+// product's embedded directory for the best table rate, resamples it to the processing rate on
+// worker threads, centres all kernels in one odd length L and sets up each channel with its
+// first kernel. On the audio thread each `processChannel` call first tracks the parameters
+// (ballistics, dither), builds a new kernel into the channel's idle filter slot when they moved,
+// and then convolves one channel by FFT overlap-add (FFT size N >= 2L, blocks of up to
+// N - L + 1 samples), fading from the old to the new slot over the call.
+//
+// Not thread safe: the owner serialises every call (the engine under its processing locks).
+// The audio-thread operations allocate nothing (except growing the calibration positions) and
+// never wait; kernel synthesis (an FFT of size N, and the minimum-phase conversion in phase
+// mode 0) runs on the audio thread when the parameters move.
+
+#include <ryx_loudness/contour/LoudnessContour.h>
+#include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
+#include <ryx_loudness/framework/PluginAlignedBuffer.h>
+#include <ryx_loudness/framework/PluginFftWorkspace.h>
+#include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
+
+#include <RyxProduct.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace ryx
+{
+class LoudnessContourFIR : public LoudnessContour
+{
+public:
+    /** The parameters from which one kernel is built. */
+    struct KernelParams
+    {
+        int type = 0; // LoudnessContourType
+        float level =
+            -std::numeric_limits<float>::infinity(); // dB SPL (the column level in the gain product)
+        float weight = 0.0f;                         // contour weight, -1 to 1 (contour product)
+        float gain = 0.0f;                           // dB applied by the kernel
+        float difference = 0.0f;                     // dB, row level minus column level (gain product)
+        bool makeup = false;                         // apply the kernels' gain values (contour product)
+        bool flat = false;                           // a flat kernel (gain only), for LFE channels
+
+        /** Equal type, makeup and flat, and level, weight, gain and difference within 0.001. */
+        bool matches(const KernelParams& other) const noexcept;
+    };
+
+    /** One filter of a channel: its overlap ring and the FFT of its kernel (packed order). */
+    struct FilterSlot
+    {
+        std::vector<double> ring; // L - 1 values
+        int ringPosition = 0;
+        PluginAlignedBuffer<double> spectrum; // padded size
+    };
+
+    /** Loaded kernels of one contour type, centred in L taps (buffers padded to 32). */
+    struct ContourState
+    {
+        std::array<std::vector<PluginAlignedBuffer<double>>, 2> kernels; // by set
+        std::array<std::vector<double>, 2> gains;                        // dB, by set
+    };
+
+    /** Tracked quantities of a channel, in this order. */
+    enum Tracked
+    {
+        trackedReference = 0, // dB SPL
+        trackedWeight,        // -1 to 1
+        trackedOutputGain,    // dB
+        trackedQuelvano,      // dB
+        trackedTarget,        // dB SPL
+        trackedCount
+    };
+
+    struct Channel
+    {
+        std::array<FilterSlot, 2> slots;
+        int activeSlot = 0;
+        bool pending = false; // the idle slot holds a kernel the next call fades in
+        bool faded = false;   // the last call convolved both slots
+        int fadeTail = 0;     // samples for which the delayed fade weight has not yet settled
+        bool lowFrequency = false;
+        bool responseChanged = false;
+        PluginAlignedBuffer<double> displaySpectrum; // packed order, padded size
+        std::vector<float> weightDelay;              // latency values: fade weights of slot 1
+        int weightDelayPosition = 0;
+        std::array<float, trackedCount> targets{};
+        std::array<float, trackedCount> current{};
+        std::array<float, trackedCount> slewRates{};
+        std::uintptr_t ditherBlock = 0;
+        bool ditherBlockValid = false;
+        std::uint32_t ditherState = 0;
+        float ditherOffset = 0.0f;
+        KernelParams currentParams;
+        KernelParams appliedParams;
+    };
+
+    LoudnessContourFIR();
+    ~LoudnessContourFIR() override;
+
+    /** The owner's inputs, read on every processing call (not owned; may be null, which reads as
+        default parameters without measurement). Set before `prepare`. */
+    void setInputs(const LoudnessContourFIRInputs* newInputs) noexcept { inputs = newInputs; }
+
+    float getGainDb() override;
+    bool consumeResponseChanged(int channel) override;
+
+    /** The FIR filter processes per channel only; these write nothing. */
+    void processInterleaved(const double*, double*, int, double) override {}
+    void processInterleaved(const double*, float*, int, double) override {}
+    void processInterleaved(const float*, double*, int, double) override {}
+    void processInterleaved(const float*, float*, int, double) override {}
+
+    /** Filters one channel's `frames` samples (any count >= 0) from src to dst (dst may be null:
+        the state still advances). Audio thread. */
+    void processChannel(int channel, const double* src, double* dst, int frames, double divisor) override;
+    void processChannel(int channel, const double* src, float* dst, int frames, double divisor) override;
+    void processChannel(int channel, const float* src, double* dst, int frames, double divisor) override;
+    void processChannel(int channel, const float* src, float* dst, int frames, double divisor) override;
+
+    void design() override;
+    void updateResponse() override;
+    void release() override;
+
+    /** True in the gain product (two-level grid), false in the contour product. */
+    static constexpr bool isGainProduct() { return RyxProduct::kind == ProductKind::gain; }
+
+    int getPhaseMode() const noexcept { return phaseMode; }
+    /** N, the FFT size (0 before design). */
+    int getFftSize() const noexcept { return fftSize; }
+    /** L, the common odd kernel length (0 before design). */
+    int getKernelLength() const noexcept { return kernelLength; }
+    /** N - L + 1, the most input samples one FFT block takes. */
+    int getBlockLength() const noexcept { return blockLength; }
+    /** The table rate the kernels were loaded from (Hz; 0 before design). */
+    double getTableRate() const noexcept { return tableRate; }
+    const ContourState& getContourState(int type) const { return states[static_cast<std::size_t>(type)]; }
+    const ContourState& getFlatState() const noexcept { return flatState; }
+    int getChannelRecordCount() const noexcept { return static_cast<int>(channels.size()); }
+    const Channel& getChannel(int channel) const { return channels[static_cast<std::size_t>(channel)]; }
+
+    /** Synthesises the taps of the kernel for `params` (L taps, before any phase conversion when
+        `applyPhaseMode` is false) into `out`. For display and inspection: off the audio thread,
+        never concurrently with processing. */
+    void synthesiseKernelTaps(const KernelParams& params, double* out, bool applyPhaseMode);
+
+    /** Table rate used for a processing rate: the rate itself when it lies within 0.001 Hz of
+        22050, 32000, 44100 or 48000 Hz, else 192000 Hz. */
+    static double chooseTableRate(double sampleRate) noexcept;
+
+private:
+    void loadFilters();
+    void synthesise(int channel);
+    void synthesiseInto(const KernelParams& p, double* kernel);
+    void finishKernel(Channel& channel);
+    void trackParameters(int channel, bool build);
+    void computeTargets(int channel, const LoudnessContourFIRInputs& in);
+    void smooth(int channel, bool linked, const LoudnessContourFIRInputs& in);
+    void deriveParams(int channel, bool linked, const LoudnessContourFIRInputs& in);
+    void buildInto(int channel, bool linked);
+    void writeResponse(Channel& channel);
+    bool isLinked(const LoudnessContourFIRInputs& in) const noexcept;
+    int getTrackingHop() const noexcept;
+    const LoudnessContourFIRInputs& getInputs() const noexcept;
+
+    template <typename S, typename D>
+    void process(int channel, const S* src, D* dst, int frames, double divisor);
+    template <typename S, typename D>
+    void convolve(Channel& channel, FilterSlot& slot, const S* src, D* dst, int frames, double divisor);
+    template <typename D> void playCalibration(int channel, D* dst, int frames);
+
+    PluginSpectrumAnalyzer analyser;
+    PluginFftWorkspace minimumPhaseWorkspace;
+    int phaseMode = 1;
+    std::array<ContourState, kLoudnessContourTypeCount> states;
+    ContourState flatState;
+    int fftSize = 0;
+    int kernelLength = 0;
+    int overlapLength = 0;
+    int blockLength = 0;
+    int paddedSize = 0;
+    double tableRate = 0.0;
+
+    // Working buffers (padded size; the cross-fade outputs max(hop, padded size)).
+    PluginAlignedBuffer<double> kernelWork, kernelSpectrum, timeBlock, inputSpectrum, secondKernelWork,
+        productSpectrum, fadeOutput0, fadeOutput1;
+
+    std::vector<Channel> channels;
+    const LoudnessContourFIRInputs* inputs = nullptr;
+    LoudnessContourFIRInputs defaultInputs;
+};
+} // namespace ryx

@@ -1,0 +1,221 @@
+// Run time of the FIR contour filter: FFT overlap-add convolution of one channel with one filter
+// slot, the cross-fade between the two slots when a new kernel is ready, and the calibration
+// signal that replaces the output while calibration playback is on.
+
+#include <ryx_loudness/contour/LoudnessContourFIR.h>
+#include <ryx_loudness/contour/LoudnessRampProcessor.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ryx
+{
+template <typename S, typename D>
+void LoudnessContourFIR::convolve(Channel&, FilterSlot& slot, const S* src, D* dst, int frames,
+                                  double divisor)
+{
+    PluginRealFft& fft = analyser.getFft();
+    double* time = timeBlock.data();
+    const double inverseScale = 1.0 / fftSize;
+    const int ringSize = overlapLength;
+    int offset = 0;
+    while (offset < frames)
+    {
+        const int n = std::min(frames - offset, blockLength);
+        std::fill(time, time + paddedSize, 0.0);
+        for (int i = 0; i < n; ++i)
+            time[i] = static_cast<double>(src[offset + i]) / divisor;
+        fft.forwardPacked(time, inputSpectrum.data());
+
+        // Packed product: DC and Nyquist are real, the other bins complex pairs.
+        const double* a = inputSpectrum.data();
+        const double* b = slot.spectrum.data();
+        double* p = productSpectrum.data();
+        p[0] = a[0] * b[0];
+        p[1] = a[1] * b[1];
+        for (int k = 2; k < fftSize; k += 2)
+        {
+            p[k] = a[k] * b[k] - a[k + 1] * b[k + 1];
+            p[k + 1] = a[k] * b[k + 1] + a[k + 1] * b[k];
+        }
+        fft.inversePacked(p, time);
+        for (int i = 0; i < fftSize; ++i)
+            time[i] *= inverseScale;
+
+        if (ringSize < 1)
+        {
+            if (dst != nullptr)
+                for (int i = 0; i < n; ++i)
+                    dst[offset + i] = static_cast<D>(time[i]);
+        }
+        else
+        {
+            double* ring = slot.ring.data();
+            int pos = slot.ringPosition;
+            for (int i = 0; i < n; ++i)
+            {
+                if (dst != nullptr)
+                    dst[offset + i] = static_cast<D>(time[i] + ring[pos]);
+                ring[pos] = 0.0;
+                if (++pos == ringSize)
+                    pos = 0;
+            }
+            slot.ringPosition = pos;
+            for (int i = 0; i < ringSize; ++i)
+            {
+                ring[pos] += time[n + i];
+                if (++pos == ringSize)
+                    pos = 0;
+            }
+        }
+        offset += n;
+    }
+}
+
+template <typename D> void LoudnessContourFIR::playCalibration(int channel, D* dst, int frames)
+{
+    if (channel < 0 || frames < 1)
+        return;
+    const LoudnessContourFIRInputs& in = getInputs();
+    const int type = in.calibrationSignalType;
+    double g = 1.0;
+    if (type == 3 || type == 4)
+        g = std::isinf(in.calibrationOffsetParam) && in.calibrationOffsetParam < 0.0f
+                ? 0.0
+                : std::pow(10.0, in.calibrationOffsetParam / 20.0);
+    LoudnessCalibrationPlayback* playback = in.calibration;
+    const LoudnessCalibrationPlayback::Signal* signal = nullptr;
+    if (playback != nullptr)
+    {
+        if (playback->positions.size() < static_cast<std::size_t>(channel) + 1)
+            playback->positions.resize(static_cast<std::size_t>(channel) + 1, 0);
+        if (type != playback->lastPlayedType)
+        {
+            std::fill(playback->positions.begin(), playback->positions.end(), 0);
+            playback->lastPlayedType = type;
+        }
+        if (type >= 0 && type < LoudnessCalibrationPlayback::signalCount)
+            signal = &playback->signals[type];
+    }
+    if (signal == nullptr || !signal->ready || signal->length < 1 || signal->samples == nullptr)
+    {
+        if (dst != nullptr)
+            std::fill(dst, dst + frames, D(0));
+        return;
+    }
+    int& position = playback->positions[static_cast<std::size_t>(channel)];
+    if (position < 0 || position >= signal->length)
+        position = 0;
+    for (int i = 0; i < frames; ++i)
+    {
+        if (dst != nullptr)
+            dst[i] = static_cast<D>(g * signal->samples[position]);
+        if (++position >= signal->length)
+            position = 0;
+    }
+}
+
+template <typename S, typename D>
+void LoudnessContourFIR::process(int channel, const S* src, D* dst, int frames, double divisor)
+{
+    if (channel < 0 || channel >= static_cast<int>(channels.size()) || frames <= 0 || kernelLength == 0)
+        return;
+    trackParameters(channel, true);
+    if (getInputs().playCalibrationSignal)
+    {
+        playCalibration(channel, dst, frames);
+        return;
+    }
+
+    Channel& ch = channels[static_cast<std::size_t>(channel)];
+    const int capacity = static_cast<int>(fadeOutput0.size());
+    const int delay = static_cast<int>(ch.weightDelay.size());
+    // Delays the fade weight by the latency, so the fade reaches the output together with the
+    // samples it was decided for; returns the weight pushed `delay` samples earlier.
+    auto delayed = [&ch, delay](float weight)
+    {
+        if (delay == 0)
+            return weight;
+        float& cell = ch.weightDelay[static_cast<std::size_t>(ch.weightDelayPosition)];
+        const float out = cell;
+        cell = weight;
+        if (++ch.weightDelayPosition == delay)
+            ch.weightDelayPosition = 0;
+        return out;
+    };
+
+    int done = 0;
+    while (done < frames)
+    {
+        const int n = std::min(frames - done, capacity);
+        const S* in = src + done;
+        D* out = dst != nullptr ? dst + done : nullptr;
+        if (ch.pending || ch.fadeTail > 0)
+        {
+            double* out0 = fadeOutput0.data();
+            double* out1 = fadeOutput1.data();
+            convolve(ch, ch.slots[0], in, out0, n, divisor);
+            convolve(ch, ch.slots[1], in, out1, n, divisor);
+            if (ch.pending)
+            {
+                const int before = ch.activeSlot;
+                const float step = 1.0f / static_cast<float>(n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float r = LoudnessRampProcessor::valueAt(0.0f, 1.0f, step, i);
+                    const double h = delayed(before == 0 ? r : 1.0f - r);
+                    if (out != nullptr)
+                        out[i] = static_cast<D>((1.0 - h) * out0[i] + h * out1[i]);
+                }
+                ch.activeSlot = 1 - before;
+                ch.pending = false;
+                ch.fadeTail = delay;
+            }
+            else
+            {
+                const float settled = ch.activeSlot == 1 ? 1.0f : 0.0f;
+                for (int i = 0; i < n; ++i)
+                {
+                    const double h = delayed(settled);
+                    if (out != nullptr)
+                        out[i] = static_cast<D>((1.0 - h) * out0[i] + h * out1[i]);
+                }
+                ch.fadeTail = std::max(0, ch.fadeTail - n);
+            }
+            ch.faded = true;
+        }
+        else
+        {
+            convolve(ch, ch.slots[static_cast<std::size_t>(ch.activeSlot)], in, out, n, divisor);
+            ch.faded = false;
+            const float settled = ch.activeSlot == 1 ? 1.0f : 0.0f;
+            for (int i = 0; i < n && delay > 0; ++i)
+                delayed(settled);
+        }
+        done += n;
+    }
+}
+
+void LoudnessContourFIR::processChannel(int channel, const double* src, double* dst, int frames,
+                                        double divisor)
+{
+    process(channel, src, dst, frames, divisor);
+}
+
+void LoudnessContourFIR::processChannel(int channel, const double* src, float* dst, int frames,
+                                        double divisor)
+{
+    process(channel, src, dst, frames, divisor);
+}
+
+void LoudnessContourFIR::processChannel(int channel, const float* src, double* dst, int frames,
+                                        double divisor)
+{
+    process(channel, src, dst, frames, divisor);
+}
+
+void LoudnessContourFIR::processChannel(int channel, const float* src, float* dst, int frames, double divisor)
+{
+    process(channel, src, dst, frames, divisor);
+}
+} // namespace ryx
