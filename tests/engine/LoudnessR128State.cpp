@@ -65,6 +65,23 @@ double integrated(LoudnessR128State& st)
     return v;
 }
 
+/** Smallest and largest value `read` gives after every hop from `from` seconds on. */
+std::pair<double, double> rangeFrom(const Signal& s, int hop, double from, double (*read)(LoudnessR128State&))
+{
+    double lo = 1e9, hi = -1e9;
+    run(s, hop, kMeasureMode,
+        [&](LoudnessR128State& st, double t)
+        {
+            if (t >= from)
+            {
+                const double v = read(st);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        });
+    return {lo, hi};
+}
+
 class EbuTech3341 : public ::testing::TestWithParam<double>
 {
 protected:
@@ -135,17 +152,7 @@ TEST_P(EbuTech3341, Case9ShortTermConstantAfter3s)
         s.tone(1.34, -20.0);
         s.tone(1.66, -30.0);
     }
-    double lo = 1e9, hi = -1e9;
-    run(s, hop() * 10, kMeasureMode,
-        [&](LoudnessR128State& st, double t)
-        {
-            if (t >= 3.0)
-            {
-                const double v = shortTerm(st);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        });
+    const auto [lo, hi] = rangeFrom(s, hop() * 10, 3.0, shortTerm);
     EXPECT_NEAR(lo, -23.0, 0.1);
     EXPECT_NEAR(hi, -23.0, 0.1);
 }
@@ -194,17 +201,7 @@ TEST_P(EbuTech3341, Case12MomentaryConstantAfter1s)
         s.tone(0.18, -20.0);
         s.tone(0.22, -30.0);
     }
-    double lo = 1e9, hi = -1e9;
-    run(s, hop(), kMeasureMode,
-        [&](LoudnessR128State& st, double t)
-        {
-            if (t >= 1.0)
-            {
-                const double v = momentary(st);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        });
+    const auto [lo, hi] = rangeFrom(s, hop(), 1.0, momentary);
     EXPECT_NEAR(lo, -23.0, 0.1);
     EXPECT_NEAR(hi, -23.0, 0.1);
 }
