@@ -269,7 +269,7 @@ double LoudnessR128State::channelEnergyFromRing(unsigned ch, size_t frames) cons
     return sum;
 }
 
-double LoudnessR128State::meanSquare(size_t frames, const LoudnessRunningSum* sum) const
+double LoudnessR128State::meanSquare(size_t frames, const RunningSum* sum) const
 {
     if (frames == 0)
         return 0.0;
@@ -321,8 +321,7 @@ void LoudnessR128State::storeShortTermValue()
         shortTermValues.push_back(e);
 }
 
-int LoudnessR128State::windowValue(size_t n, LoudnessRunningSum* sum, bool resize, bool checkDuration,
-                                   double* out)
+int LoudnessR128State::windowValue(size_t n, RunningSum* sum, bool resize, bool checkDuration, double* out)
 {
     if (checkDuration && n * 1000 / sampleRate > windowMs)
         return LOUDNESS_R128_ERROR_INVALID_MODE;

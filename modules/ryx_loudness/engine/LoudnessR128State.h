@@ -7,7 +7,7 @@
 // the sample peak and true peak (BS.1770 Annex 2) of each feed call.
 
 #include <ryx_loudness/engine/LoudnessR128Channel.h>
-#include <ryx_loudness/engine/LoudnessRunningSum.h>
+#include <ryx_loudness/engine/RunningSum.h>
 
 #include <array>
 #include <cstddef>
@@ -118,9 +118,9 @@ private:
     void filterStep(const float* x, size_t k, double divisor);
     int storeGatingBlock();
     void storeShortTermValue();
-    double meanSquare(size_t frames, const LoudnessRunningSum* sum) const;
+    double meanSquare(size_t frames, const RunningSum* sum) const;
     double channelEnergyFromRing(unsigned channel, size_t frames) const;
-    int windowValue(size_t frames, LoudnessRunningSum* sum, bool resize, bool checkDuration, double* out);
+    int windowValue(size_t frames, RunningSum* sum, bool resize, bool checkDuration, double* out);
 
     int mode = 0;
     unsigned numChannels = 0;
@@ -151,7 +151,7 @@ private:
     std::unique_ptr<LoudnessTruePeakInterpolator> interpolator;
 
     int runningSumBlock = 0;
-    LoudnessRunningSum gatingSum, momentarySum, shortTermSum;
+    RunningSum gatingSum, momentarySum, shortTermSum;
 };
 
 } // namespace ryx
