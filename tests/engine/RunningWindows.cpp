@@ -3,7 +3,7 @@
 
 #include <ryx_loudness/engine/RunningExtremum.h>
 #include <ryx_loudness/engine/RunningSum.h>
-#include <ryx_loudness/framework/PluginNumeric.h>
+#include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 
 namespace
 {
-using ryx::approximatelyEqual;
 using ryx::RunningMin;
 using ryx::RunningPeak;
 using ryx::RunningSum;
@@ -71,7 +70,7 @@ void checkAgainstBruteForce(Window& w, float (Window::*extremum)(int) const noex
                     ASSERT_EQ(w.getLatestSample(c), v[static_cast<std::size_t>(i)]);
                     const auto first = v.begin() + std::max(0, i - windowLength + 1);
                     const float expected = pick(first, v.begin() + i + 1);
-                    ASSERT_TRUE(approximatelyEqual((w.*extremum)(c), expected))
+                    ASSERT_TRUE(ryx::LoudnessParams::equal((w.*extremum)(c), expected))
                         << "window " << windowLength << " sample " << i << " channel " << c;
                 }
         }
@@ -83,16 +82,16 @@ void checkAgainstBruteForce(Window& w, float (Window::*extremum)(int) const noex
         {
             const auto& v = values[static_cast<std::size_t>(c)];
             const float expected = pick(v.end() - half, v.end());
-            EXPECT_TRUE(approximatelyEqual((w.*extremum)(c), expected)) << "shrunk to " << half;
+            EXPECT_TRUE(ryx::LoudnessParams::equal((w.*extremum)(c), expected)) << "shrunk to " << half;
             kept[static_cast<std::size_t>(c)] = (w.*extremum)(c);
         }
         // Growing does not bring back values that already left the window.
         w.setWindowLength(2 * half);
         for (int c = 0; c < channels; ++c)
-            EXPECT_TRUE(approximatelyEqual((w.*extremum)(c), kept[static_cast<std::size_t>(c)]));
+            EXPECT_TRUE(ryx::LoudnessParams::equal((w.*extremum)(c), kept[static_cast<std::size_t>(c)]));
         w.setWindowLength(half);
         for (int c = 0; c < channels; ++c)
-            EXPECT_TRUE(approximatelyEqual((w.*extremum)(c), kept[static_cast<std::size_t>(c)]));
+            EXPECT_TRUE(ryx::LoudnessParams::equal((w.*extremum)(c), kept[static_cast<std::size_t>(c)]));
     }
 }
 
@@ -174,7 +173,7 @@ TEST(RunningSum, MatchesBruteForceAndRestartsWithKeepLatestZero)
                     double expected = 0.0;
                     for (int k = std::max(0, i - windowLength + 1); k <= i; ++k)
                         expected += v[static_cast<std::size_t>(k)];
-                    ASSERT_TRUE(approximatelyEqual(sum.getSum(c), expected))
+                    ASSERT_TRUE(ryx::LoudnessParams::equal(sum.getSum(c), expected))
                         << "window " << windowLength << " pass " << pass << " sample " << i;
                 }
             sum.keepLatest(0);
@@ -270,6 +269,16 @@ TEST(RunningSum, PartialRestartAndShrinkKeepTheNewestValues)
     sum.addSample(13, 0);
     sum.addSample(14, 0);
     EXPECT_EQ(sum.getSum(0), 12.0 + 13 + 14 + 11);
+
+    // Silence after loud values reads exactly 0, not a rounding residue.
+    sum.reset(4, 1);
+    for (double v : {0.1, 1e-7, 0.3, 1e5})
+        sum.addSample(v, 0);
+    for (int i = 0; i < 4; ++i)
+        sum.addSample(0.0, 0);
+    EXPECT_EQ(sum.getSum(0), 0.0);
+    sum.addSample(-std::numeric_limits<double>::infinity(), 0);
+    EXPECT_EQ(sum.getSum(0), 0.0);
 
     // A window of length 0 sums nothing; NaN counts like a number.
     sum.reset(0, 1);

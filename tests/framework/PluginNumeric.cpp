@@ -1,4 +1,4 @@
-// Level conversions and the tolerant comparison.
+// Level conversions.
 
 #include <ryx_loudness/framework/PluginNumeric.h>
 
@@ -10,24 +10,6 @@
 namespace
 {
 constexpr float inf = std::numeric_limits<float>::infinity();
-
-TEST(PluginNumeric, ApproximatelyEqual)
-{
-    using ryx::approximatelyEqual;
-    EXPECT_TRUE(approximatelyEqual(1.0f, 1.0009f));
-    EXPECT_FALSE(approximatelyEqual(1.0f, 1.002f));
-    EXPECT_TRUE(approximatelyEqual(-inf, -inf));
-    EXPECT_TRUE(approximatelyEqual(inf, inf));
-    EXPECT_FALSE(approximatelyEqual(-inf, inf));
-    EXPECT_FALSE(approximatelyEqual(-inf, -1e30f));
-    EXPECT_FALSE(approximatelyEqual(std::nanf(""), std::nanf("")));
-
-    EXPECT_TRUE(approximatelyEqual(1.0, 1.0009));
-    EXPECT_FALSE(approximatelyEqual(1.0, 1.002));
-    EXPECT_TRUE(approximatelyEqual(0.0, 0.00100000004));
-    EXPECT_FALSE(approximatelyEqual(0.0, 0.0010000001));
-    EXPECT_TRUE(approximatelyEqual(-double(inf), -double(inf)));
-}
 
 TEST(PluginNumeric, GainAndLevelConversions)
 {

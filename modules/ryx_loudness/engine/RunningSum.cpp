@@ -13,6 +13,24 @@ bool summed(double v) noexcept
 }
 } // namespace
 
+void RunningSum::enter(Channel& ch, double v) noexcept
+{
+    if (!summed(v))
+        return;
+    ch.sum += v;
+    if (v != 0.0)
+        ++ch.nonZero;
+}
+
+void RunningSum::leave(Channel& ch, double v) noexcept
+{
+    if (!summed(v))
+        return;
+    ch.sum -= v;
+    if (v != 0.0)
+        --ch.nonZero;
+}
+
 void RunningSum::reset(int newLength, int numChannels)
 {
     length = std::max(0, newLength);
@@ -29,21 +47,19 @@ void RunningSum::addSample(double value, int channel) noexcept
     Channel& ch = channels[static_cast<std::size_t>(channel)];
     if (ch.counted < length)
         ++ch.counted;
-    else if (summed(ch.ring.front()))
-        ch.sum -= ch.ring.front(); // the window is full: its oldest value is also the ring's
-    if (summed(value))
-        ch.sum += value;
+    else
+        leave(ch, ch.ring.front()); // the window is full: its oldest value is also the ring's
+    enter(ch, value);
     ch.ring.push_back(value);
 }
 
-double RunningSum::sumOfNewest(const Channel& ch, int n) noexcept
+void RunningSum::recount(Channel& ch, int n) noexcept
 {
-    double s = 0.0;
+    ch.sum = 0.0;
+    ch.nonZero = 0;
     auto it = ch.ring.rbegin();
     for (int i = 0; i < n && it != ch.ring.rend(); ++i, ++it)
-        if (summed(*it))
-            s += *it;
-    return s;
+        enter(ch, *it);
 }
 
 void RunningSum::keepLatest(int n) noexcept
@@ -51,7 +67,7 @@ void RunningSum::keepLatest(int n) noexcept
     for (Channel& ch : channels)
     {
         ch.counted = std::min(std::max(0, n), static_cast<int>(ch.ring.size()));
-        ch.sum = sumOfNewest(ch, ch.counted);
+        recount(ch, ch.counted);
     }
 }
 
@@ -69,11 +85,7 @@ void RunningSum::setLength(int n)
             // The dropped values that were counted are the newest (counted - n) of them.
             const int droppedCounted = std::max(0, ch.counted - n);
             for (int i = 0; i < droppedCounted; ++i)
-            {
-                const double v = ch.ring[static_cast<std::size_t>(held - n - 1 - i)];
-                if (summed(v))
-                    ch.sum -= v;
-            }
+                leave(ch, ch.ring[static_cast<std::size_t>(held - n - 1 - i)]);
             ch.ring.erase_begin(static_cast<std::size_t>(held - n));
         }
         ch.counted = std::min(ch.counted, n);
@@ -85,6 +97,7 @@ double RunningSum::getSum(int channel) const noexcept
 {
     if (channel < 0 || channel >= static_cast<int>(channels.size()))
         return 0.0;
-    return channels[static_cast<std::size_t>(channel)].sum;
+    const Channel& ch = channels[static_cast<std::size_t>(channel)];
+    return ch.nonZero > 0 ? ch.sum : 0.0;
 }
 } // namespace ryx

@@ -5,7 +5,9 @@
 // Per channel a ring of at most L values and the sum S of the newest values counted since the
 // last restart (at most L of them). Infinite values are stored but never summed; NaN counts like
 // a number. keepLatest() restarts the windows from their newest values, so values older than a
-// restart never leave the sum, because they were never in it.
+// restart never leave the sum, because they were never in it. A window whose counted values are
+// all zero (digital silence) reads exactly 0, free of the residue that adding and subtracting
+// leaves behind.
 //
 // Not thread-safe; reset() and growing the window allocate, addSample() does not.
 
@@ -45,10 +47,13 @@ private:
     {
         boost::circular_buffer<double> ring;
         double sum = 0.0;
-        int counted = 0; ///< newest values that make up `sum` (at most the length)
+        int counted = 0;       ///< newest values that make up `sum` (at most the length)
+        long long nonZero = 0; ///< counted values that are summed and not zero
     };
 
-    static double sumOfNewest(const Channel& ch, int n) noexcept;
+    static void enter(Channel& ch, double v) noexcept;
+    static void leave(Channel& ch, double v) noexcept;
+    static void recount(Channel& ch, int n) noexcept;
 
     int length = 0;
     std::vector<Channel> channels;

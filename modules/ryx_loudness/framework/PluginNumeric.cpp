@@ -5,16 +5,6 @@
 
 namespace ryx
 {
-bool approximatelyEqual(float a, float b) noexcept
-{
-    return a == b || std::abs(a - b) < 0.001f;
-}
-
-bool approximatelyEqual(double a, double b) noexcept
-{
-    return a == b || std::abs(a - b) < static_cast<double>(0.001f);
-}
-
 float loudnessToGain(float value, bool lufs) noexcept
 {
     if (value == -std::numeric_limits<float>::infinity())

@@ -1,15 +1,10 @@
 #pragma once
 
-// Level conversions and comparisons shared by the engine, the meters and the self tests.
+// Level conversions shared by the engine, the meters and the self tests.
 // Loudness values follow ITU-R BS.1770: L = -0.691 + 10 log10(mean square).
 
 namespace ryx
 {
-/** True when a == b (equal infinities included) or |a - b| < 0.001. */
-bool approximatelyEqual(float a, float b) noexcept;
-/** True when a == b or |a - b| < 0.001f widened to double (0.0010000000474974513). */
-bool approximatelyEqual(double a, double b) noexcept;
-
 /** Gain of a level, in single precision. With `lufs` the value is a BS.1770 loudness and the
     result sqrt(10^((value + 0.691) / 10)); otherwise 10^(value / 20). -inf gives 0. */
 float loudnessToGain(float value, bool lufs) noexcept;
