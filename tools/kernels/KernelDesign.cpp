@@ -78,7 +78,7 @@ void RealEvenTransforms::execute(int points, double* in, double* out) const
 int gridPointsForTaps(int taps)
 {
     int m = 1;
-    while (m < 8 * taps)
+    while (m < 4 * taps)
         m *= 2;
     return m / 2 + 1;
 }

@@ -5,7 +5,7 @@
 //
 // Method (all in double precision, with FFTW's real-even transform):
 //  1. the target magnitude is sampled on a grid of M / 2 + 1 bins from DC to Nyquist, M the power
-//     of two at least eight times the tap count, so the ideal zero-phase response is not
+//     of two at least four times the tap count, so the ideal zero-phase response is not
 //     noticeably time-aliased;
 //  2. its inverse transform is cut to the kernel length and shaped by a Kaiser window
 //     (beta 5: first side lobe about -37 dB; the narrower main lobe keeps the steep low-frequency
