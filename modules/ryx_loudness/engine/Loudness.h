@@ -1,0 +1,333 @@
+#pragma once
+
+// The loudness engine: the parameter set, the global settings, the preset stores and the channel
+// arrangements of one plug-in instance, with its DSP state, analysis tables, history, snapshots
+// and engine listeners.
+
+#include <RyxProduct.h>
+
+#include <ryx_loudness/engine/LoudnessChannelArrangements.h>
+#include <ryx_loudness/engine/LoudnessDspState.h>
+#include <ryx_loudness/engine/LoudnessEngineFeatures.h>
+#include <ryx_loudness/engine/LoudnessHistory.h>
+#include <ryx_loudness/engine/LoudnessListenerList.h>
+#include <ryx_loudness/engine/LoudnessMeasurementTable.h>
+#include <ryx_loudness/engine/LoudnessOptimizationState.h>
+#include <ryx_loudness/engine/LoudnessPlaybackState.h>
+#include <ryx_loudness/engine/LoudnessPresetStoresPending.h>
+#include <ryx_loudness/engine/LoudnessSnapshots.h>
+#include <ryx_loudness/framework/LoudnessGlobals.h>
+#include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/framework/LoudnessRangePresetTarget.h>
+#include <ryx_loudness/framework/PluginOptional.h>
+#include <ryx_loudness/framework/PluginParamsListener.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace ryx
+{
+/** Hook bases the engine's own parts are built on; they hold no data. */
+class LoudnessEngineHooks : public PluginParamsListener,
+                            public LoudnessRangePresetTarget,
+                            public LoudnessChannelArrangements::Context
+{
+};
+
+/**
+    The engine. One per processor; built and destroyed on the message thread.
+
+    Threads: parameter handlers run on whatever thread changed a parameter; `process` runs on the
+    audio thread; prepare runs on the host's prepare thread or on the thread that changed a
+    size-shaping parameter. The processing mutexes are always taken in the order DSP,
+    optimisation, history, snapshot (a path may leave some out, never takes an earlier one while
+    holding a later one); `process` takes the first three.
+*/
+class Loudness
+    : public LoudnessEngineHooks,
+      public LoudnessGlobals,
+      public LoudnessChannelArrangements,
+      public LoudnessParams,
+      public LoudnessPresetStorePending<0>,
+      public LoudnessPresetStorePending<1>,
+      public LoudnessPlaybackState,
+      public LoudnessOptimizationState,
+      public PluginOptionalBase<LoudnessContourFrequencyResponseFeature,
+                                RyxProduct::contourFrequencyResponse>,
+      public PluginOptionalBase<LoudnessAdaptiveSPLFeature, RyxProduct::adaptiveSPL>,
+      public PluginOptionalBase<LoudnessLevelerFeature, RyxProduct::leveler>,
+      public PluginOptionalBase<LoudnessLimiterCompensationFeature, RyxProduct::limiterCompensation>,
+      public PluginOptionalBase<LoudnessLimiterMeterFeature, RyxProduct::limiterMeter>,
+      public PluginOptionalBase<LoudnessSyncFeature, RyxProduct::sync>,
+      public PluginOptionalBase<LoudnessProgramChangeFeature, RyxProduct::programChange>
+{
+public:
+    using DspLock = std::unique_lock<std::mutex>;
+
+    /** Builds the engine and loads the global settings from the per-user settings file.
+        Message thread. */
+    Loudness();
+    /** Waits for a running optimisation, ends in optimisation state 3, and writes the global
+        settings into the per-user settings file. Message thread. */
+    ~Loudness() override;
+
+    Loudness(const Loudness&) = delete;
+    Loudness& operator=(const Loudness&) = delete;
+
+    //==============================================================================================
+    // Product features
+    static constexpr bool isLimiter = RyxProduct::limiterBuild;
+    static constexpr bool hasAdaptiveSPL = RyxProduct::adaptiveSPL;
+    static constexpr bool hasLimiterCompensation = RyxProduct::limiterCompensation;
+
+    //==============================================================================================
+    // Virtual hooks of the self tests
+    /** Whether meter windows restart at a reset (copied into the DSP state at each meter rebuild). */
+    virtual bool jumpOnReset() { return true; }
+    /** Whether the limiter stages treat a discontinuity as a jump. */
+    virtual bool jumpOnDiscontinuity() { return false; }
+
+    //==============================================================================================
+    // State setters with notification
+    // A change of either state calls playbackStateChanged / optimizationStateChanged (old, new)
+    // on every listener, on the thread that set it; an equal value notifies nobody.
+    void setPlaybackState(int state) { LoudnessPlaybackState::setState(state); }
+    int getPlaybackState() const { return LoudnessPlaybackState::getState(); }
+    void setOptimizationState(int state) { LoudnessOptimizationState::setState(state); }
+    int getOptimizationState() const { return LoudnessOptimizationState::getState(); }
+    /** When optimising (state 4) waits for the optimisation task, then state 3. */
+    void finishOptimizing() override;
+
+    //==============================================================================================
+    /** Scoped suspension of the block processing: the first guard waits once for a block in
+        progress (takes and releases the DSP mutex); nested guards do not wait. */
+    class SuspendGuard
+    {
+    public:
+        explicit SuspendGuard(Loudness& engine);
+        ~SuspendGuard();
+        SuspendGuard(const SuspendGuard&) = delete;
+        SuspendGuard& operator=(const SuspendGuard&) = delete;
+
+    private:
+        Loudness& engine;
+    };
+    /** Number of live suspension guards. Any thread. */
+    int getSuspendCount() const noexcept { return suspendCount.load(std::memory_order_acquire); }
+
+    //==============================================================================================
+    // Listeners
+    /** Adds / removes an engine listener. Any thread, never from an engine callback. */
+    void addListener(LoudnessListener* listener) { listeners.add(listener); }
+    void removeListener(LoudnessListener* listener) { listeners.remove(listener); }
+    /** Calls fn(listener) on every listener in registration order, on the calling thread. */
+    template <class Fn> void callListeners(Fn&& fn) const { listeners.call(std::forward<Fn>(fn)); }
+    void notifyParametersChanged();
+    void notifyStateChanged();
+
+    //==============================================================================================
+    // Parameter handling
+    void floatParameterChanged(int index, float oldValue, float newValue, bool transient) override;
+    void intParameterChanged(int index, int oldValue, int newValue, bool transient) override;
+    void boolParameterChanged(int index, bool oldValue, bool newValue, bool transient) override;
+    void allParametersChanged() override {}
+
+    /** Full parameter reset around a suspension guard, with parametersAboutToReset and
+        parametersReset; clears the manual-range flag on a general reset that keeps no
+        `rangeAuto`. Any thread that may change parameters. */
+    void resetParams(bool general, bool blockSize, bool transient, const PluginParamVeto& veto = {}) override;
+
+    /** Re-prepares with the current format (force rebuilds even when nothing changed). */
+    void reprepare(bool force);
+
+    /** "Reset meters": fresh meter bank(s) for the prepared format, history reallocated and
+        cleared, output peaks -inf, contour gain 0 and `gainReduction` 0 (not transient).
+        Message thread. */
+    void resetMeasurements();
+
+    /** Keep the two forms of the distribution range in step for the current loudness type. */
+    void setDistributionRange(float minimum, float maximum);
+    void setDistributionLoudness(float loudness, float range);
+
+    /** Discards every stored snapshot and, before an analysis exists, the history. */
+    void invalidateSnapshots();
+
+    /** Channel arrangement changed: rebuild the meters and contour filter for it. */
+    void arrangementsChanged() override;
+
+    /** Limiter product: copies linked thresholds into their ceilings. */
+    void syncLinkedLimiterCeilings();
+    /** Limiter product: 0 pass, 1 analysing, 2 optimised, 3 test run. */
+    int getAnalysisMode(std::int64_t blockIndex) const;
+
+    //==============================================================================================
+    // Prepare path
+    /** Host-facing prepare. Host prepare thread. */
+    void prepareToPlay(double sampleRate, int maxBlockSize, int numInputChannels, int numOutputChannels);
+    /** Applies the pending tempo and runs the prepare core under the DSP mutex. */
+    void prepare(int numInputChannels, int numOutputChannels, double sampleRate, bool force);
+    /** The prepare core; `lock` holds the DSP mutex and may be released and taken again. */
+    void prepareLocked(DspLock& lock, int numInputChannels, int numOutputChannels, double sampleRate,
+                       bool force);
+    /** Rebuilds the six sample queues (hop 0: the current input queue's block size). DSP mutex. */
+    void rebuildQueues(LoudnessDspState& state, int hop, double sampleRate);
+    /** Installs the provided banks (or builds new ones when none). DSP mutex held by the caller. */
+    void rebuildMeters(LoudnessDspState& state,
+                       std::unique_ptr<LoudnessMeter> provided[LoudnessDspState::numBanks] = nullptr);
+    /** Builds the contour filter and the dry delay lines. DSP mutex held by the caller. */
+    void rebuildContours(LoudnessDspState& state, int channels, float sampleRate);
+    /** The main bus layout changed: stores it, updates the arrangement, tells the listeners. */
+    void setChannelSet(std::optional<juce::AudioChannelSet> set);
+
+    /** Latency the host should compensate, samples (as last prepared). */
+    int getLatencySamples() const noexcept { return latencySamples.load(std::memory_order_acquire); }
+    /** The host's largest block (0 before the first prepareToPlay). */
+    int getHostMaxBlockSize() const noexcept { return hostMaxBlockSize.load(std::memory_order_acquire); }
+    /** True while a prepare rebuilds the DSP state (the block processing passes audio through). */
+    bool isRepreparing() const noexcept { return repreparing.load(std::memory_order_acquire); }
+    /** Why the current format could not be measured (empty when it can). Takes the DSP mutex. */
+    std::string getUnavailableReason() const;
+
+    /** The latency the contour stand-in reports when the FIR filter is not built (samples). */
+    void setContourStandInLatency(int samples) noexcept { contourStandInLatency = samples; }
+    /** Look-ahead rows of the measurement ring: L / hop + 1 (at least 1). DSP mutex. */
+    int getLookaheadRows() const noexcept;
+
+    //==============================================================================================
+    // Block processing (audio thread). Until the full processing is in place the engine copies
+    // the input to the output and advances the engine clock.
+    void process(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<float>& input,
+                 const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& output,
+                 std::int64_t position, bool hostBypass);
+    void process(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<double>& input,
+                 const juce::AudioBuffer<double>& sidechain, juce::AudioBuffer<double>& output,
+                 std::int64_t position, bool hostBypass);
+
+    //==============================================================================================
+    // Access for the other subsystems
+    std::mutex& getDspMutex() noexcept { return dspMutex; }
+    std::mutex& getOptimizationMutex() noexcept { return optimizationMutex; }
+    std::mutex& getHistoryMutex() noexcept { return historyMutex; }
+    std::mutex& getSnapshotMutex() noexcept { return snapshotMutex; }
+    /** DSP state: hold the DSP mutex. */
+    LoudnessDspState& getDspState() noexcept { return dsp; }
+    const LoudnessDspState& getDspState() const noexcept { return dsp; }
+    /** Analysis and current-measurement tables: hold the optimisation mutex. */
+    LoudnessMeasurementTable& getAnalysisTable() noexcept { return analysisTable; }
+    LoudnessMeasurementTable& getCurrentMeasurementTable() noexcept { return currentTable; }
+    /** History: hold the history mutex. */
+    LoudnessHistory& getHistory() noexcept { return history; }
+    /** Snapshots: hold the snapshot mutex. */
+    LoudnessSnapshots& getSnapshots() noexcept { return snapshots; }
+    /** The look-and-feel manager in use (the standalone program's global one, or the engine's). */
+    LoudnessLookAndFeelManager& getLookAndFeelManager() noexcept { return *lookAndFeelManagerInUse; }
+    LoudnessLookAndFeelManager& getOwnLookAndFeelManager() noexcept { return ownLookAndFeelManager; }
+    /** Sets the standalone program's global manager (null: none). Set before the first engine. */
+    static void setGlobalLookAndFeelManager(LoudnessLookAndFeelManager* manager) noexcept;
+
+    /** Meter-settings-changed flag: raised by handlers and rebuilds, consumed by the block
+        processing. Any thread. */
+    bool consumeMeterSettingsChanged() noexcept { return meterSettingsChanged.exchange(false); }
+    bool peekMeterSettingsChanged() const noexcept { return meterSettingsChanged.load(); }
+
+    /** Published readings of the block processing (any thread). */
+    std::atomic<float> latestOutputPeak{-std::numeric_limits<float>::infinity()};
+    std::atomic<float> windowedOutputPeak{-std::numeric_limits<float>::infinity()};
+    std::atomic<float> contourGainDb{0.0f};
+    std::atomic<float> lookaheadLoudness{-std::numeric_limits<float>::infinity()};
+
+    //==============================================================================================
+    // LoudnessRangePresetTarget and LoudnessChannelArrangements::Context
+    float getFloatParameter(const juce::String& id) const override;
+    void setFloatParameter(const juce::String& id, float value) override;
+    int getIntParameter(const juce::String& id) const override;
+    bool getBoolParameter(const juce::String& id) const override;
+    void setBoolParameter(const juce::String& id, bool value) override;
+    int getCurrentLoudnessType() const override;
+    int getInputChannelCount() const override { return preparedInputs.load(std::memory_order_acquire); }
+    void runWithOptimisationLock(const std::function<void()>& task) override;
+    juce::var getChannelArrangementDefaults() const override;
+    int getPreparedInputChannels() const override { return preparedInputs.load(std::memory_order_acquire); }
+
+    /** Settings file location of this product (for tests and diagnostics). */
+    juce::File getGlobalSettingsFile() const { return getSettingsFile(); }
+
+protected:
+    void playbackStateChangedFrom(int oldState, int newState) override;
+    void optimizationStateChangedFrom(int oldState, int newState) override;
+
+private:
+    friend class SuspendGuard;
+
+    void raiseMeterSettingsChanged() noexcept { meterSettingsChanged.store(true); }
+    void historyReset(bool reallocate, bool clear);
+    void compensationRule(bool learnChanged);
+    void calibrationRule();
+    void storeMeterBank(LoudnessDspState& state, int bank, std::unique_ptr<LoudnessMeter> meter);
+    std::unique_ptr<LoudnessMeter> buildMeterBank(const LoudnessDspState& state, std::string& error);
+    template <typename T>
+    void passThrough(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
+                     juce::AudioBuffer<T>& output);
+    template <typename T>
+    void processBlock(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
+                      const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
+                      std::int64_t position, bool hostBypass);
+
+    // 1. Snapshot file chooser and its callback (import and export).
+    std::function<void(const juce::FileChooser&)> snapshotChooserCallback;
+    std::unique_ptr<juce::FileChooser> snapshotChooser;
+
+    // 2. DSP mutex and DSP state.
+    mutable std::mutex dspMutex;
+    LoudnessDspState dsp;
+
+    // 3. Optimisation mutex and task.
+    std::mutex optimizationMutex;
+    std::future<void> optimizationTask;
+    bool optimizationTaskRetrieved = false;
+
+    // 4. Measurement tables (optimisation mutex).
+    LoudnessMeasurementTable currentTable;
+    LoudnessMeasurementTable analysisTable;
+
+    // 5. History mutex and history.
+    std::mutex historyMutex;
+    LoudnessHistory history;
+
+    // 6. Snapshot mutex and snapshots.
+    std::mutex snapshotMutex;
+    LoudnessSnapshots snapshots;
+
+    // 7. Engine listeners.
+    LoudnessListenerList listeners;
+
+    // 8./9. Look-and-feel managers.
+    LoudnessLookAndFeelManager ownLookAndFeelManager;
+    LoudnessLookAndFeelManager* lookAndFeelManagerInUse = nullptr;
+
+    // 11. Flags.
+    std::atomic<bool> repreparing{false};
+    std::atomic<int> suspendCount{0};
+    std::atomic<bool> testFlag{false};
+
+    // 13. Host's largest block.
+    std::atomic<int> hostMaxBlockSize{0};
+
+    // 14. Meter settings changed.
+    std::atomic<bool> meterSettingsChanged{true};
+
+    std::atomic<int> latencySamples{0};
+    std::atomic<int> preparedInputs{0};
+    int contourStandInLatency = 0;
+};
+} // namespace ryx
