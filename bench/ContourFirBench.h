@@ -2,7 +2,8 @@
 
 // CPU cost of the FIR contour filter per second of stereo 48 kHz audio, in the engine's default
 // hops of 2048 samples: at a fixed level (convolution only) and with the level sweeping (a new
-// kernel and a cross-fade at every hop). The "cpu_percent" counter is the share of one core.
+// kernel and a cross-fade at every hop). One iteration is one second of audio, so the CPU time
+// per iteration in milliseconds divided by 10 is the share of one core in percent.
 
 #include <ryx_loudness/contour/LoudnessContourFIR.h>
 
@@ -48,8 +49,6 @@ inline void runContourFir(benchmark::State& state, bool sweep, int phaseMode)
         }
         benchmark::DoNotOptimize(output.data());
     }
-    state.counters["cpu_percent"] =
-        benchmark::Counter(100.0 * static_cast<double>(state.iterations()) * seconds,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("per second of stereo 48 kHz audio");
 }
 } // namespace ryx::bench
