@@ -1,0 +1,89 @@
+// Cost per sample of the sliding-window peak, minimum and sum, and of the timeline-tagged sample
+// queue's push and pop, on random input (items processed = samples).
+
+#include <ryx_loudness/engine/LoudnessSampleFifo.h>
+#include <ryx_loudness/engine/RunningExtremum.h>
+#include <ryx_loudness/engine/RunningSum.h>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSamples = 4096;
+
+std::vector<float> noise()
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v(blockSamples);
+    for (auto& x : v)
+        x = dist(rng);
+    return v;
+}
+
+template <typename Window> void runExtremum(benchmark::State& state)
+{
+    const auto input = noise();
+    Window w;
+    w.reset(static_cast<int>(state.range(0)), 1);
+    for (auto _ : state)
+    {
+        for (float x : input)
+            w.addSample(x, 0);
+        benchmark::DoNotOptimize(w.getExtremum(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSamples);
+}
+
+void BM_RunningPeak(benchmark::State& state)
+{
+    runExtremum<ryx::RunningPeak>(state);
+}
+void BM_RunningMin(benchmark::State& state)
+{
+    runExtremum<ryx::RunningMin>(state);
+}
+
+void BM_RunningSum(benchmark::State& state)
+{
+    const auto input = noise();
+    ryx::RunningSum sum;
+    sum.reset(static_cast<int>(state.range(0)), 1);
+    for (auto _ : state)
+    {
+        for (float x : input)
+            sum.addSample(double(x) * x, 0);
+        benchmark::DoNotOptimize(sum.getSum(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSamples);
+}
+
+// One hop pushed and one popped per iteration, as the block processing does.
+void BM_SampleFifoHop(benchmark::State& state)
+{
+    const int hop = static_cast<int>(state.range(0));
+    const auto input = noise();
+    ryx::LoudnessSampleFifo<float> fifo;
+    fifo.reset(1, hop, 4 * hop);
+    fifo.push(0, nullptr, -1, 2 * hop);
+    std::int64_t position = 0;
+    for (auto _ : state)
+    {
+        fifo.push(0, input.data(), position, hop, 0.0f, 0.5f);
+        position += hop;
+        benchmark::DoNotOptimize(fifo.front(0));
+        fifo.pop(0);
+    }
+    state.SetItemsProcessed(state.iterations() * hop);
+}
+
+BENCHMARK(BM_RunningPeak)->Arg(441)->Arg(19200)->Arg(144000);
+BENCHMARK(BM_RunningMin)->Arg(441)->Arg(19200);
+BENCHMARK(BM_RunningSum)->Arg(19200)->Arg(144000);
+BENCHMARK(BM_SampleFifoHop)->Arg(64)->Arg(512)->Arg(4096);
+} // namespace
+
+BENCHMARK_MAIN();
