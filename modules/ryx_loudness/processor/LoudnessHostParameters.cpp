@@ -1,0 +1,179 @@
+#include <ryx_loudness/processor/LoudnessHostParameters.h>
+
+#include <ryx_loudness/framework/LoudnessParamTables.h>
+
+#include <cmath>
+
+namespace ryx
+{
+namespace
+{
+template <typename Pointer, std::size_t N>
+Pointer entryAt(const std::array<Pointer, N>& array, int index) noexcept
+{
+    return index >= 0 && index < static_cast<int>(N) ? array[static_cast<std::size_t>(index)] : Pointer{};
+}
+
+int slotAt(const std::array<int, LoudnessHostParameters::kSlotTableSize>& table, int hostIndex) noexcept
+{
+    return hostIndex >= 0 && hostIndex < LoudnessHostParameters::kSlotTableSize
+               ? table[static_cast<std::size_t>(hostIndex)]
+               : -1;
+}
+
+juce::ParameterID makeId(const char* id)
+{
+    return juce::ParameterID{juce::String(id), 1};
+}
+} // namespace
+
+LoudnessHostParameters::LoudnessHostParameters() noexcept
+{
+    floatSlots.fill(-1);
+    intSlots.fill(-1);
+    boolSlots.fill(-1);
+}
+
+void LoudnessHostParameters::publish(juce::AudioProcessor& processorToUse, PluginParams& storeToUse,
+                                     juce::AudioProcessorParameter::Listener& listenerToUse,
+                                     ProductKind product, bool standalone)
+{
+    jassert(numPublished == 0);
+    processor = &processorToUse;
+    store = &storeToUse;
+    listener = &listenerToUse;
+
+    for (const auto& param : LoudnessParamTables::getHostParams(product, standalone))
+    {
+        switch (param.kind)
+        {
+            case PLUGIN_PARAM_KIND_FLOAT:
+                addFloatParameter(param.index, param.min, param.max, param.step, param.automatable,
+                                  param.skewCentre, param.symmetric, param.meta);
+                break;
+            case PLUGIN_PARAM_KIND_INT:
+                addIntParameter(param.index, static_cast<int>(param.max), param.automatable, param.meta);
+                break;
+            case PLUGIN_PARAM_KIND_BOOL:
+                addBoolParameter(param.index, param.automatable, param.meta);
+                break;
+        }
+    }
+}
+
+void LoudnessHostParameters::publish(juce::AudioProcessor& processorToUse, PluginParams& storeToUse,
+                                     juce::AudioProcessorParameter::Listener& listenerToUse)
+{
+    publish(processorToUse, storeToUse, listenerToUse, RyxProduct::kind, isStandaloneProgram());
+}
+
+juce::AudioParameterFloat* LoudnessHostParameters::getFloatParameter(int slot) const noexcept
+{
+    return entryAt(floatParameters, slot);
+}
+
+juce::AudioParameterInt* LoudnessHostParameters::getIntParameter(int slot) const noexcept
+{
+    return entryAt(intParameters, slot);
+}
+
+juce::AudioParameterBool* LoudnessHostParameters::getBoolParameter(int slot) const noexcept
+{
+    return entryAt(boolParameters, slot);
+}
+
+int LoudnessHostParameters::getFloatSlot(int hostIndex) const noexcept
+{
+    return slotAt(floatSlots, hostIndex);
+}
+
+int LoudnessHostParameters::getIntSlot(int hostIndex) const noexcept
+{
+    return slotAt(intSlots, hostIndex);
+}
+
+int LoudnessHostParameters::getBoolSlot(int hostIndex) const noexcept
+{
+    return slotAt(boolSlots, hostIndex);
+}
+
+juce::NormalisableRange<float> LoudnessHostParameters::makeFloatRange(float min, float max, float interval,
+                                                                      float skewCentre, bool symmetric)
+{
+    const float step = interval > 0.0f ? interval : 0.0f;
+    if (std::isfinite(skewCentre) && max != min)
+    {
+        const double proportion = (static_cast<double>(skewCentre) - min) / (static_cast<double>(max) - min);
+        if (proportion > 0.0 && proportion < 1.0)
+        {
+            const auto skew = static_cast<float>(std::log(0.5) / std::log(proportion));
+            return juce::NormalisableRange<float>(min, max, step, skew, false);
+        }
+    }
+    return juce::NormalisableRange<float>(min, max, step, symmetric ? 0.5f : 1.0f, symmetric);
+}
+
+juce::AudioProcessorParameter::Category LoudnessHostParameters::getFloatCategory(int slot) noexcept
+{
+    switch (slot)
+    {
+        case PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2:
+            return juce::AudioProcessorParameter::inputGain;
+        case PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2:
+            return juce::AudioProcessorParameter::outputGain;
+        case PLUGIN_PARAM_FLOAT_GAIN_REDUCTION:
+            return juce::AudioProcessorParameter::compressorLimiterGainReductionMeter;
+        default:
+            return juce::AudioProcessorParameter::genericParameter;
+    }
+}
+
+void LoudnessHostParameters::addFloatParameter(int slot, float min, float max, float interval,
+                                               bool automatable, float skewCentre, bool symmetric, bool meta)
+{
+    store->setFloatRange(slot, min, max, interval > 0.0f ? interval : 0.0f);
+    auto* parameter = new juce::AudioParameterFloat(
+        makeId(PluginParams::getFloatParamId(slot)), PluginParams::getFloatParamName(slot),
+        makeFloatRange(min, max, interval, skewCentre, symmetric), store->getFloat(slot),
+        juce::AudioParameterFloatAttributes()
+            .withLabel({})
+            .withCategory(getFloatCategory(slot))
+            .withAutomatable(automatable)
+            .withMeta(meta));
+    floatParameters[static_cast<std::size_t>(slot)] = parameter;
+    registerParameter(parameter, floatSlots, slot);
+}
+
+void LoudnessHostParameters::addIntParameter(int slot, int max, bool automatable, bool meta)
+{
+    store->setIntRange(slot, 0, max);
+    auto* parameter = new juce::AudioParameterInt(
+        makeId(PluginParams::getIntParamId(slot)), PluginParams::getIntParamName(slot), juce::jmin(0, max),
+        juce::jmax(0, max), store->getInt(slot),
+        juce::AudioParameterIntAttributes().withLabel({}).withAutomatable(automatable).withMeta(meta));
+    intParameters[static_cast<std::size_t>(slot)] = parameter;
+    registerParameter(parameter, intSlots, slot);
+}
+
+void LoudnessHostParameters::addBoolParameter(int slot, bool automatable, bool meta)
+{
+    store->setBoolRange(slot, false);
+    auto* parameter = new juce::AudioParameterBool(
+        makeId(PluginParams::getBoolParamId(slot)), PluginParams::getBoolParamName(slot),
+        store->getBool(slot),
+        juce::AudioParameterBoolAttributes().withLabel({}).withAutomatable(automatable).withMeta(meta));
+    boolParameters[static_cast<std::size_t>(slot)] = parameter;
+    registerParameter(parameter, boolSlots, slot);
+}
+
+void LoudnessHostParameters::registerParameter(juce::RangedAudioParameter* parameter,
+                                               std::array<int, kSlotTableSize>& table, int slot)
+{
+    processor->addParameter(parameter);
+    parameter->addListener(listener);
+    const int hostIndex = parameter->getParameterIndex();
+    if (hostIndex >= 0 && hostIndex < kSlotTableSize)
+        table[static_cast<std::size_t>(hostIndex)] = slot;
+    ++numPublished;
+}
+} // namespace ryx

@@ -1,0 +1,83 @@
+#pragma once
+
+// The host parameters of a loudness processor: one JUCE parameter object per slot of the
+// parameter store that the product publishes in its build, made in the product's publication
+// order (which fixes the host indices), with the slot tables that map a host index back to its
+// slot. Publishing also ranges the store's slots to the host ranges.
+
+#include <ryx_loudness/framework/PluginParams.h>
+#include <ryx_loudness/framework/PluginProduct.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace ryx
+{
+class LoudnessHostParameters
+{
+public:
+    /** Number of slots of the three kinds together, the size of each slot table. */
+    static constexpr int kSlotTableSize =
+        kPluginParamFloatCount + kPluginParamIntCount + kPluginParamBoolCount;
+
+    /** All objects null, all slot tables -1. */
+    LoudnessHostParameters() noexcept;
+
+    LoudnessHostParameters(const LoudnessHostParameters&) = delete;
+    LoudnessHostParameters& operator=(const LoudnessHostParameters&) = delete;
+
+    /** Makes the host parameters of `product` in the given build and registers them with the
+        processor (which owns them), with `listener` hearing every one. Each object takes the
+        store's current value of its slot as default. Message thread, once, before audio runs. */
+    void publish(juce::AudioProcessor& processor, PluginParams& store,
+                 juce::AudioProcessorParameter::Listener& listener, ProductKind product, bool standalone);
+    /** The same for this product in this program (isStandaloneProgram()). */
+    void publish(juce::AudioProcessor& processor, PluginParams& store,
+                 juce::AudioProcessorParameter::Listener& listener);
+
+    /** Host parameter object of a slot; null when not published or outside the slots. Any thread. */
+    juce::AudioParameterFloat* getFloatParameter(int slot) const noexcept;
+    juce::AudioParameterInt* getIntParameter(int slot) const noexcept;
+    juce::AudioParameterBool* getBoolParameter(int slot) const noexcept;
+
+    /** Slot mirrored by a host parameter index, -1 when the index is not of that kind or
+        outside the tables. Any thread. */
+    int getFloatSlot(int hostIndex) const noexcept;
+    int getIntSlot(int hostIndex) const noexcept;
+    int getBoolSlot(int hostIndex) const noexcept;
+
+    /** Number of host parameters published. */
+    int getNumPublished() const noexcept { return numPublished; }
+
+    /** Host range of a float parameter: interval 0 when not positive; a finite skew centre puts
+        that value in the middle of the normalised range, otherwise `symmetric` gives a skew of
+        0.5 about the middle of the range. */
+    static juce::NormalisableRange<float> makeFloatRange(float min, float max, float interval,
+                                                         float skewCentre, bool symmetric);
+
+    /** Host category of a float slot: input gain, output gain, gain-reduction meter or generic. */
+    static juce::AudioProcessorParameter::Category getFloatCategory(int slot) noexcept;
+
+private:
+    void addFloatParameter(int slot, float min, float max, float interval, bool automatable, float skewCentre,
+                           bool symmetric, bool meta);
+    void addIntParameter(int slot, int max, bool automatable, bool meta);
+    void addBoolParameter(int slot, bool automatable, bool meta);
+    void registerParameter(juce::RangedAudioParameter* parameter, std::array<int, kSlotTableSize>& table,
+                           int slot);
+
+    juce::AudioProcessor* processor = nullptr;
+    PluginParams* store = nullptr;
+    juce::AudioProcessorParameter::Listener* listener = nullptr;
+
+    std::array<juce::AudioParameterFloat*, kPluginParamFloatCount> floatParameters{};
+    std::array<juce::AudioParameterInt*, kPluginParamIntCount> intParameters{};
+    std::array<juce::AudioParameterBool*, kPluginParamBoolCount> boolParameters{};
+
+    std::array<int, kSlotTableSize> floatSlots{};
+    std::array<int, kSlotTableSize> intSlots{};
+    std::array<int, kSlotTableSize> boolSlots{};
+    int numPublished = 0;
+};
+} // namespace ryx
