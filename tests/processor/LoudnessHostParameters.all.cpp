@@ -424,3 +424,60 @@ TEST(LoudnessHostParameters, FloatRangeEdgeCases)
     EXPECT_NEAR(centred.skew, std::log(0.5) / std::log(400.0 / 3000.0), 1.0e-6);
 }
 } // namespace ryx
+
+namespace ryx
+{
+TEST(LoudnessHostParameters, LookaheadRangesFollowTheBudgets)
+{
+    Published published(false);
+    auto& store = published.store;
+    store.setSampleRate(48000.0f);
+    store.setInt(PLUGIN_PARAM_INT_LOOKAHEAD_BUDGET_UNITS, 0);
+    store.setInt(PLUGIN_PARAM_INT_ATTACK_BUDGET_UNITS, 0);
+    const bool limiter = RyxProduct::kind == ProductKind::limiter;
+    const int first =
+        limiter ? PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_MOMENTARY : PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS;
+    const int last =
+        limiter ? PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_MOMENTARY + 5 : PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2;
+    struct Case
+    {
+        float budgetSamples, value, expectedMax, expectedValue;
+    };
+    const Case cases[] = {
+        {4800.0f, 250.0f, 100.0f, 100.0f}, // 100 ms at 48 kHz
+        {0.0f, 5.0f, 0.01f, 0.01f},        // never below the interval
+        {48000.0f, 20.0f, 1000.0f, 20.0f},
+        {65536.0f, 2500.0f, 1365.33f, 1365.33f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.budgetSamples);
+        store.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, c.budgetSamples);
+        store.setFloat(PLUGIN_PARAM_FLOAT_ATTACK_BUDGET, c.budgetSamples);
+        ASSERT_EQ(store.getLookaheadBudget(), static_cast<int>(c.budgetSamples));
+        published.parameters.limitLookaheadRanges(store);
+        for (int slot = first; slot <= last; ++slot)
+        {
+            auto* parameter = published.parameters.getFloatParameter(slot);
+            ASSERT_NE(parameter, nullptr) << slot;
+            store.setFloat(slot, c.value);
+            EXPECT_FLOAT_EQ(parameter->range.start, 0.0f) << slot;
+            EXPECT_NEAR(parameter->range.end, c.expectedMax, 0.01f) << slot;
+            float min = -1.0f, max = -1.0f;
+            ASSERT_TRUE(store.getFloatRange(slot, min, max));
+            EXPECT_NEAR(max, c.expectedMax, 0.01f) << slot;
+            EXPECT_NEAR(store.getFloat(slot), c.expectedValue, 0.01f) << slot;
+        }
+    }
+    if (limiter)
+    {
+        // The per-type limits never pass 3000 ms; the general look-ahead keeps its published range.
+        store.setSampleRate(8000.0f);
+        store.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 65536.0f);
+        published.parameters.limitLookaheadRanges(store);
+        EXPECT_FLOAT_EQ(published.parameters.getFloatParameter(first)->range.end, 3000.0f);
+        EXPECT_FLOAT_EQ(published.parameters.getFloatParameter(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2)->range.end,
+                        4000.0f);
+    }
+}
+} // namespace ryx

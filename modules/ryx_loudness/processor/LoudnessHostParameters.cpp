@@ -3,6 +3,7 @@
 #include <ryx_loudness/framework/LoudnessParamTables.h>
 
 #include <cmath>
+#include <limits>
 
 namespace ryx
 {
@@ -95,6 +96,43 @@ int LoudnessHostParameters::getIntSlot(int hostIndex) const noexcept
 int LoudnessHostParameters::getBoolSlot(int hostIndex) const noexcept
 {
     return slotAt(boolSlots, hostIndex);
+}
+
+void LoudnessHostParameters::limitLookaheadRanges(LoudnessParams& loudnessStore, ProductKind product)
+{
+    const double rate = loudnessStore.getSampleRate();
+    const auto toMs = [rate](int samples) { return juce::jmax(0, samples) / rate * 1000.0; };
+    const double lookaheadMs = toMs(loudnessStore.getLookaheadBudget());
+    if (product != ProductKind::limiter)
+    {
+        constexpr float unlimited = std::numeric_limits<float>::infinity();
+        limitRange(loudnessStore, PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS, lookaheadMs, unlimited);
+        limitRange(loudnessStore, PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2, lookaheadMs, unlimited);
+        return;
+    }
+    constexpr int perTypeCount = 6;
+    const double attackMs = toMs(loudnessStore.getAttackBudget());
+    for (int i = 0; i < perTypeCount; ++i)
+        limitRange(loudnessStore, PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_MOMENTARY + i, lookaheadMs, 3000.0f);
+    for (int i = 0; i < perTypeCount; ++i)
+        limitRange(loudnessStore, PLUGIN_PARAM_FLOAT_LIMITER_ATTACK_MOMENTARY + i, attackMs, 3000.0f);
+}
+
+void LoudnessHostParameters::limitRange(LoudnessParams& loudnessStore, int slot, double budgetMs,
+                                        float ceiling)
+{
+    auto* parameter = getFloatParameter(slot);
+    if (parameter == nullptr)
+        return;
+    const float interval = parameter->range.interval > 0.0f ? parameter->range.interval : 0.0f;
+    auto upper = static_cast<float>(juce::jmax(budgetMs, static_cast<double>(interval)));
+    if (!std::isfinite(upper))
+        upper = std::numeric_limits<float>::infinity();
+    upper = juce::jmin(upper, ceiling);
+    parameter->range = juce::NormalisableRange<float>(0.0f, upper, interval, parameter->range.skew,
+                                                      parameter->range.symmetricSkew);
+    loudnessStore.setFloatRange(slot, 0.0f, upper, interval);
+    loudnessStore.setFloat(slot, loudnessStore.getFloat(slot));
 }
 
 juce::NormalisableRange<float> LoudnessHostParameters::makeFloatRange(float min, float max, float interval,

@@ -5,10 +5,13 @@
 // order (which fixes the host indices), with the slot tables that map a host index back to its
 // slot. Publishing also ranges the store's slots to the host ranges.
 
+#include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginParams.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <RyxProduct.h>
 
 #include <array>
 
@@ -50,6 +53,14 @@ public:
     /** Number of host parameters published. */
     int getNumPublished() const noexcept { return numPublished; }
 
+    /** Re-limits the upper ends of the look-ahead parameters to the budgets of `store` in
+        milliseconds (never below the interval): "lookaheadMs" and "lookaheadMsV2" by the
+        look-ahead budget in the gain and contour products; in the limiter product the per-type
+        limiter look-aheads by the look-ahead budget and the per-type attacks by the attack
+        budget, each at most 3000 ms. Sets host and store ranges and sets each value again so
+        that it falls into the new range. Thread of the triggering change or prepare. */
+    void limitLookaheadRanges(LoudnessParams& store, ProductKind product = RyxProduct::kind);
+
     /** Host range of a float parameter: interval 0 when not positive; a finite skew centre puts
         that value in the middle of the normalised range, otherwise `symmetric` gives a skew of
         0.5 about the middle of the range. */
@@ -64,6 +75,7 @@ private:
                            bool symmetric, bool meta);
     void addIntParameter(int slot, int max, bool automatable, bool meta);
     void addBoolParameter(int slot, bool automatable, bool meta);
+    void limitRange(LoudnessParams& store, int slot, double budgetMs, float ceiling);
     void registerParameter(juce::RangedAudioParameter* parameter, std::array<int, kSlotTableSize>& table,
                            int slot);
 
