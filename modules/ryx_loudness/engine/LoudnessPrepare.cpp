@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace ryx
 {
@@ -187,8 +186,6 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
             state.meters[bank]->restartWindows();
     }
     const bool unavailable = !error.empty();
-    if (unavailable && (!state.unavailable || state.unavailableReason != error))
-        std::cerr << RyxProduct::pluginName << ": audio passes unmeasured: " << error << std::endl;
     state.unavailable = unavailable;
     state.unavailableReason = error;
 
