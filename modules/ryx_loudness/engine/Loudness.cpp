@@ -21,8 +21,8 @@ Loudness::Loudness()
     : LoudnessGlobals(*this, RyxProduct::pluginName, PluginGlobals::BuiltInTexts::fromEmbeddedResources(),
                       LoudnessGlobals::BuiltInTexts::fromEmbeddedResources())
     , LoudnessChannelArrangements(this)
-    , LoudnessPresetStorePending<0>(this)
-    , LoudnessPresetStorePending<1>(this)
+    , LoudnessPresets<0>(this)
+    , LoudnessPresets<1>(this)
     , history(*this)
 {
     auto* global = globalLookAndFeelManager.load();
@@ -157,4 +157,10 @@ juce::var Loudness::getChannelArrangementDefaults() const
     document->setProperty("channelArrangementDefaults", stored);
     return juce::var(document);
 }
+void Loudness::runWithProcessingSuspended(const std::function<void()>& task)
+{
+    SuspendGuard guard(*this);
+    task();
+}
+
 } // namespace ryx

@@ -14,10 +14,11 @@
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 #include <ryx_loudness/engine/LoudnessOptimizationState.h>
 #include <ryx_loudness/engine/LoudnessPlaybackState.h>
-#include <ryx_loudness/engine/LoudnessPresetStoresPending.h>
 #include <ryx_loudness/engine/LoudnessSnapshots.h>
 #include <ryx_loudness/framework/LoudnessGlobals.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/framework/LoudnessPresets.h>
+#include <ryx_loudness/framework/LoudnessPresetsHost.h>
 #include <ryx_loudness/framework/LoudnessRangePresetTarget.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
@@ -37,10 +38,12 @@
 
 namespace ryx
 {
-/** Hook bases the engine's own parts are built on; they hold no data. */
+/** Hook bases the engine's own parts are built on; only the preset host holds data (the lock
+    of the preset and theme stores). */
 class LoudnessEngineHooks : public PluginParamsListener,
                             public LoudnessRangePresetTarget,
-                            public LoudnessChannelArrangements::Context
+                            public LoudnessChannelArrangements::Context,
+                            public LoudnessPresetsHost
 {
 };
 
@@ -58,8 +61,8 @@ class Loudness
       public LoudnessGlobals,
       public LoudnessChannelArrangements,
       public LoudnessParams,
-      public LoudnessPresetStorePending<0>,
-      public LoudnessPresetStorePending<1>,
+      public LoudnessPresets<0>,
+      public LoudnessPresets<1>,
       public LoudnessPlaybackState,
       public LoudnessOptimizationState,
       public PluginOptionalBase<LoudnessContourFrequencyResponseFeature,
@@ -256,6 +259,12 @@ public:
     int getCurrentLoudnessType() const override;
     int getInputChannelCount() const override { return preparedInputs.load(std::memory_order_acquire); }
     void runWithOptimisationLock(const std::function<void()>& task) override;
+
+    // LoudnessPresetsHost: the preset and theme stores work on this engine's parameters and
+    // global lists; applying a preset suspends the block processing.
+    LoudnessParams& getPresetParams() override { return *this; }
+    PluginGlobals& getPresetGlobals() override { return *this; }
+    void runWithProcessingSuspended(const std::function<void()>& task) override;
     juce::var getChannelArrangementDefaults() const override;
     int getPreparedInputChannels() const override { return preparedInputs.load(std::memory_order_acquire); }
 
