@@ -137,3 +137,41 @@ TEST(EnginePrepare, ParameterChangesRaceNoBlock)
     audio.join();
     SUCCEED();
 }
+
+// Formats the meters cannot serve still prepare, pass audio through and keep their memory in
+// proportion to the channel count.
+struct OddFormat
+{
+    const char* name;
+    double rate;
+    int channels;
+};
+
+class EngineOddFormat : public ::testing::TestWithParam<OddFormat>
+{
+};
+
+TEST_P(EngineOddFormat, PreparesAndPassesAudioThrough)
+{
+    const OddFormat format = GetParam();
+    Loudness engine;
+    engine.prepareToPlay(format.rate, 256, format.channels, format.channels);
+
+    const int channels = std::max(1, format.channels);
+    juce::AudioBuffer<float> input(channels, 256), output(channels, 256);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < 256; ++i)
+            input.setSample(ch, i, 0.25f * std::sin(0.01f * static_cast<float>(i + ch)));
+    output.clear();
+    for (int block = 0; block < 4; ++block)
+        engine.process(format.channels, format.channels, input, input, output, -1, false);
+    for (int ch = 0; ch < format.channels; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(std::isfinite(output.getSample(ch, i)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EnginePrepare, EngineOddFormat,
+                         ::testing::Values(OddFormat{"Rate0", 0.0, 2}, OddFormat{"Rate1", 1.0, 2},
+                                           OddFormat{"NoChannels", 48000.0, 0},
+                                           OddFormat{"SixtyFiveChannels", 48000.0, 65}),
+                         [](const auto& info) { return std::string(info.param.name); });

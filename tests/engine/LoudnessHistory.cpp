@@ -90,7 +90,7 @@ TEST(LoudnessHistoryLength, HopsAndFramesPerBlock)
     EXPECT_EQ(history.getOutputPeak().getWindowLength(), 2000);
     EXPECT_EQ(history.getOutputPeak().getNumChannels(), 2);
     EXPECT_EQ(history.getWindowPool(1), nullptr) << "the Normal role has no pool";
-    EXPECT_EQ(history.getWindowPool(target)->getBlockCount(), 256);
+    EXPECT_EQ(history.getWindowPool(target)->getBlockCount(), 128) << "128 frame buffers per channel";
 }
 
 TEST_F(LoudnessHistoryFrames, AveragesTheNewestFramesInBlocks)

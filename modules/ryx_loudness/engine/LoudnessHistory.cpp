@@ -10,6 +10,11 @@ namespace ryx
 {
 namespace
 {
+constexpr int kFramesPerChannel = 128;
+}
+
+namespace
+{
 float toDb(float magnitude)
 {
     return magnitude > 0.0f ? 20.0f * std::log10(magnitude) : -std::numeric_limits<float>::infinity();
@@ -93,8 +98,10 @@ void LoudnessHistory::reset(bool reallocate, bool clear)
                 analyzer.prepare(fftSize, windowType, beta);
             slots[s].reset(channels, historyHops, analyzer.getBinCount());
         }
+        // 128 frame buffers for every channel: each channel's entry holds its own 128, so the
+        // pools grow linearly with the channel count (channels x 128 buffers in all).
         for (auto& pool : pools)
-            pool.prepare(fftSize, hop, channels * 128, channels);
+            pool.prepare(fftSize, hop, kFramesPerChannel, channels);
         targetValues.assign(static_cast<size_t>(channels), {});
         for (auto& values : targetValues)
             values.reserve(reservedValues);
