@@ -221,7 +221,7 @@ void Loudness::rebuildContours(LoudnessDspState& state, int channels, float samp
     if (channels > 0)
     {
         const int latency = state.contour->getLatency();
-        const juce::dsp::ProcessSpec spec{std::max(1.0, static_cast<double>(sampleRate)),
+        const juce::dsp::ProcessSpec processSpec{std::max(1.0, static_cast<double>(sampleRate)),
                                           static_cast<juce::uint32>(hop),
                                           static_cast<juce::uint32>(channels)};
         const auto buildDelay = [&](auto& line)
@@ -229,7 +229,7 @@ void Loudness::rebuildContours(LoudnessDspState& state, int channels, float samp
             using Line = typename std::remove_reference_t<decltype(line)>::element_type;
             line = std::make_unique<Line>();
             line->setMaximumDelayInSamples(latency);
-            line->prepare(spec);
+            line->prepare(processSpec);
             line->setDelay(static_cast<float>(latency));
             line->reset();
         };
