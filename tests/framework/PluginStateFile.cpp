@@ -3,6 +3,7 @@
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginStateFile.h>
 
+#include <support/StubProcessor.h>
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>
@@ -14,23 +15,10 @@ namespace ryx
 namespace
 {
 /** A processor around a parameter store whose state is binary XML of every float and int. */
-class StoreProcessor : public juce::AudioProcessor, public PluginStateFileReceiver
+class StoreProcessor : public test::StubProcessor, public PluginStateFileReceiver
 {
 public:
     const juce::String getName() const override { return "StoreProcessor"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& block) override
     {

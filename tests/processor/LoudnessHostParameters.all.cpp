@@ -5,6 +5,7 @@
 #include <ryx_loudness/processor/LoudnessHostParameters.h>
 
 #include <RyxProduct.h>
+#include <support/StubProcessor.h>
 
 #include "framework/ParamsRecorder.h"
 
@@ -17,25 +18,8 @@ namespace ryx
 {
 namespace
 {
-class BareProcessor final : public juce::AudioProcessor
+class BareProcessor final : public test::StubProcessor
 {
-public:
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 class RecordingListener final : public juce::AudioProcessorParameter::Listener
