@@ -112,3 +112,8 @@ void LoudnessLimiterCompensationFeature::compensationModeChanged(LoudnessParams&
     learnState.learnEnabled = params.getBool(kCompensationLearn);
 }
 } // namespace ryx
+
+namespace ryx
+{
+void LoudnessAdaptiveSPLFeature::prepareCalibrationSignals(double /*sampleRate*/) {}
+} // namespace ryx

@@ -3,9 +3,12 @@
 // The engine's compile-time features. Each enabled feature is a base of the engine (through
 // PluginOptionalBase) and reaches the engine through PluginOptionalFeature.
 
+#include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 
 #include <array>
+#include <atomic>
+#include <limits>
 #include <vector>
 
 namespace ryx
@@ -37,6 +40,21 @@ public:
     std::array<CalibrationSignal, numCalibrationSignals> calibrationSignals;
     /** Scratch of the calibration work; DSP mutex. */
     std::vector<float> calibrationScratch;
+
+    /** Decodes the embedded calibration signals and resamples them to `sampleRate`, then points
+        the playback record at them. Prepare path, DSP mutex held. */
+    void prepareCalibrationSignals(double sampleRate);
+
+    /** The signals as the contour filter plays them (its `calibration` input). DSP mutex. */
+    LoudnessCalibrationPlayback& getCalibrationPlayback() noexcept { return calibrationPlayback; }
+
+    /** Calibration offset in dB: what the chosen signal reads in the current loudness type and
+        weighting; NaN while unknown. Lock-free; any thread. */
+    float getCalibrationOffset() const noexcept { return calibrationOffset.load(std::memory_order_relaxed); }
+
+protected:
+    LoudnessCalibrationPlayback calibrationPlayback;
+    std::atomic<float> calibrationOffset{std::numeric_limits<float>::quiet_NaN()};
 };
 
 /** Placeholder features that no product enables. */
