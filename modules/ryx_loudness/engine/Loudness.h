@@ -38,6 +38,8 @@
 
 namespace ryx
 {
+struct LoudnessBlockSettings;
+
 /** Hook bases the engine's own parts are built on; only the preset host holds data (the lock
     of the preset and theme stores). */
 class LoudnessEngineHooks : public PluginParamsListener,
@@ -201,14 +203,23 @@ public:
     /** Why the current format could not be measured (empty when it can). Takes the DSP mutex. */
     std::string getUnavailableReason() const;
 
-    /** The latency the contour stand-in reports when the FIR filter is not built (samples). */
+    /** Test seam: 0 or more makes the prepare path build a flat filter of that latency
+        (samples) in place of the product's contour filter; negative (the default) builds the
+        product's filter. */
     void setContourStandInLatency(int samples) noexcept { contourStandInLatency = samples; }
     /** Look-ahead rows of the measurement ring: L / hop + 1 (at least 1). DSP mutex. */
     int getLookaheadRows() const noexcept;
+    /** Look-ahead a in whole hops, signed (negative looks back): trunc(min(look-ahead, L) / hop).
+        DSP mutex. */
+    int getLookaheadHops() const noexcept;
+    /** The look-ahead loudness of a loudness type and channel slot, aggregated over the rows
+        from the read row on by `lookaheadModeV2`; -inf when nothing finite is there. Audio
+        thread, DSP mutex held; allocates nothing. */
+    float getLookaheadLoudness(LoudnessDspState& state, int loudnessType, int slot) const noexcept;
 
     //==============================================================================================
-    // Block processing (audio thread). Until the full processing is in place the engine copies
-    // the input to the output and advances the engine clock.
+    // Block processing (audio thread): takes the DSP, optimisation and history mutexes itself;
+    // numInputChannels / numOutputChannels are at most the buffers' channel counts.
     void process(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<float>& input,
                  const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& output,
                  std::int64_t position, bool hostBypass);
@@ -284,13 +295,21 @@ private:
     void calibrationRule();
     void storeMeterBank(LoudnessDspState& state, int bank, std::unique_ptr<LoudnessMeter> meter);
     std::unique_ptr<LoudnessMeter> buildMeterBank(const LoudnessDspState& state, std::string& error);
+    /** The block processing of the gain and contour products (LoudnessProcess.cpp). */
     template <typename T>
-    void passThrough(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
-                     juce::AudioBuffer<T>& output);
+    void processGainContour(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
+                            const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
+                            std::int64_t position, bool hostBypass);
+    /** One processed hop of every channel in the gain and contour products. */
     template <typename T>
-    void processBlock(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
-                      const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
-                      std::int64_t position, bool hostBypass);
+    void processGainContourHop(int numInputChannels, int numOutputChannels,
+                               const LoudnessBlockSettings& settings);
+    /** The block processing of the limiter product (LoudnessProcessLimiter.cpp), defined for
+        T = float and double. */
+    template <typename T>
+    void processLimiter(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
+                        const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
+                        std::int64_t position, bool hostBypass);
 
     // 1. Snapshot file chooser and its callback (import and export).
     std::function<void(const juce::FileChooser&)> snapshotChooserCallback;
@@ -337,6 +356,6 @@ private:
 
     std::atomic<int> latencySamples{0};
     std::atomic<int> preparedInputs{0};
-    int contourStandInLatency = 0;
+    int contourStandInLatency = -1;
 };
 } // namespace ryx

@@ -4,6 +4,7 @@
 // and guarded by the engine's DSP mutex.
 
 #include <ryx_loudness/contour/LoudnessContour.h>
+#include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
 #include <ryx_loudness/engine/LoudnessChannelArrangements.h>
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 #include <ryx_loudness/engine/LoudnessMeter.h>
@@ -68,6 +69,9 @@ struct LoudnessDspState
     std::vector<float> lookaheadScratch;
 
     std::unique_ptr<LoudnessContour> contour;
+    /** What the FIR contour filter reads (gain and contour products): the parameter part is
+        refreshed once per hop, the look-ahead loudness before each channel. */
+    LoudnessContourFIRInputs firInputs;
     /** The per-channel types the contour filter was prepared with (it keeps a pointer). */
     juce::Array<int> contourChannelTypes;
     std::unique_ptr<DelayLine<float>> dryDelayFloat;
@@ -84,6 +88,20 @@ struct LoudnessDspState
             return floatQueues;
         else
             return doubleQueues;
+    }
+    template <typename T> const LoudnessDspQueues<T>& queues() const noexcept
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return floatQueues;
+        else
+            return doubleQueues;
+    }
+    template <typename T> DelayLine<T>* dryDelay() noexcept
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return dryDelayFloat.get();
+        else
+            return dryDelayDouble.get();
     }
 };
 } // namespace ryx

@@ -1,6 +1,8 @@
 #include <ryx_loudness/engine/Loudness.h>
 
+#include <ryx_loudness/contour/LoudnessContourFIR.h>
 #include <ryx_loudness/engine/LoudnessContourLatencyStandIn.h>
+#include <ryx_loudness/engine/LoudnessProcessSteps.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,34 +198,47 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
                               LoudnessChannelArrangements::ChannelFlags{false, false});
     state.measurements.reset(channels);
     state.lookaheadScratch.clear();
-    state.lookaheadScratch.reserve(static_cast<size_t>(std::max(1, getLookaheadRows())));
+    state.lookaheadScratch.reserve(static_cast<size_t>(std::max(1, getLookaheadRows()) + 1));
 }
 
 void Loudness::rebuildContours(LoudnessDspState& state, int channels, float sampleRate)
 {
     channels = std::max(0, channels);
-    if (state.contour == nullptr)
+    const bool standIn = contourStandInLatency >= 0 || !RyxProduct::firContour;
+    if (standIn)
     {
-        auto standIn = std::make_unique<LoudnessContourLatencyStandIn>();
-        standIn->setDesignLatency(contourStandInLatency);
-        state.contour = std::move(standIn);
-        state.contour->loudness = this;
+        auto* current = dynamic_cast<LoudnessContourLatencyStandIn*>(state.contour.get());
+        if (current == nullptr)
+        {
+            auto filter = std::make_unique<LoudnessContourLatencyStandIn>();
+            current = filter.get();
+            state.contour = std::move(filter);
+        }
+        current->setDesignLatency(std::max(0, contourStandInLatency));
     }
-    if (auto* standIn = dynamic_cast<LoudnessContourLatencyStandIn*>(state.contour.get()))
-        standIn->setDesignLatency(contourStandInLatency);
+    else if (dynamic_cast<LoudnessContourFIR*>(state.contour.get()) == nullptr)
+    {
+        auto filter = std::make_unique<LoudnessContourFIR>();
+        filter->setInputs(&state.firInputs);
+        state.contour = std::move(filter);
+    }
+    state.contour->loudness = this;
+    // The filter designs with the current parameters (phase mode).
+    state.firInputs.readParameters(*this, getAttack(), getRelease());
 
     const int hop = std::max(32, getBlocksize());
     state.contourChannelTypes = LoudnessChannelArrangements::getChannelTypes();
     state.contour->setEngineHopSize(hop);
     state.contour->prepare(channels, sampleRate, LoudnessChannelArrangements::getChannelSet(),
                            &state.contourChannelTypes, true);
+    prepareCalibrationInputs(*this, static_cast<double>(sampleRate), channels, state.firInputs);
 
     if (channels > 0)
     {
         const int latency = state.contour->getLatency();
         const juce::dsp::ProcessSpec processSpec{std::max(1.0, static_cast<double>(sampleRate)),
-                                          static_cast<juce::uint32>(hop),
-                                          static_cast<juce::uint32>(channels)};
+                                                 static_cast<juce::uint32>(hop),
+                                                 static_cast<juce::uint32>(channels)};
         const auto buildDelay = [&](auto& line)
         {
             using Line = typename std::remove_reference_t<decltype(line)>::element_type;
