@@ -27,6 +27,7 @@ Loudness::Loudness()
 {
     auto* global = globalLookAndFeelManager.load();
     lookAndFeelManagerInUse = isStandaloneProgram() && global != nullptr ? global : &ownLookAndFeelManager;
+    distribution.attachEngine(*this, lookAndFeelManagerInUse);
 
     const auto opened = openSettings();
     if (opened.failed())
@@ -157,6 +158,18 @@ juce::var Loudness::getChannelArrangementDefaults() const
     document->setProperty("channelArrangementDefaults", stored);
     return juce::var(document);
 }
+void Loudness::storeMeasurement(LoudnessMeasurementTable& table, int row, int type, int channel,
+                                const float* values)
+{
+    if (row == -1)
+        return;
+    float* entry = table.getValuePtr(row, type, channel);
+    withLimiterHistory(
+        [&](auto& limiterHistory)
+        { limiterHistory.getAnalysisHistograms().replaceEntry(channel, type, entry, values); });
+    std::copy(values, values + 4, entry);
+}
+
 void Loudness::runWithProcessingSuspended(const std::function<void()>& task)
 {
     SuspendGuard guard(*this);

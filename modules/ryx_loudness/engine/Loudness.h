@@ -22,6 +22,7 @@
 #include <ryx_loudness/framework/LoudnessRangePresetTarget.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
+#include <ryx_loudness/limiter/LoudnessDistribution.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -239,8 +240,26 @@ public:
     /** Analysis and current-measurement tables: hold the optimisation mutex. */
     LoudnessMeasurementTable& getAnalysisTable() noexcept { return analysisTable; }
     LoudnessMeasurementTable& getCurrentMeasurementTable() noexcept { return currentTable; }
-    /** History: hold the history mutex. */
-    LoudnessHistory& getHistory() noexcept { return history; }
+    /** History (the spectrum form, or the limiter form in the limiter product): hold the history
+        mutex. */
+    LoudnessEngineHistory& getHistory() noexcept { return history; }
+    /** Runs fn(LoudnessLimiterHistory&) in the limiter product and does nothing in the others; fn
+        may be a generic lambda, so the code compiles in every product. Hold the history mutex. */
+    template <class Fn> void withLimiterHistory(Fn&& fn)
+    {
+        if constexpr (isLimiter)
+            fn(history);
+    }
+    /** Limiter product: the distribution models (an empty placeholder in the others). Hold the
+        history mutex while fitting. */
+    LoudnessEngineDistribution& getDistribution() noexcept { return distribution; }
+
+    /** Copies four values into the entry (row, type, channel) of a table, growing it; nothing for
+        row -1. In the limiter product the analysis histograms follow: for each value whose new
+        value is finite the old one (when finite) leaves and the new one enters the histogram of
+        (channel, type, value index). Hold the table's mutex and then the history mutex. */
+    void storeMeasurement(LoudnessMeasurementTable& table, int row, int type, int channel,
+                          const float* values);
     /** Snapshots: hold the snapshot mutex. */
     LoudnessSnapshots& getSnapshots() noexcept { return snapshots; }
     /** The look-and-feel manager in use (the standalone program's global one, or the engine's). */
@@ -330,7 +349,7 @@ private:
 
     // 5. History mutex and history.
     std::mutex historyMutex;
-    LoudnessHistory history;
+    LoudnessEngineHistory history;
 
     // 6. Snapshot mutex and snapshots.
     std::mutex snapshotMutex;
@@ -342,6 +361,9 @@ private:
     // 8./9. Look-and-feel managers.
     LoudnessLookAndFeelManager ownLookAndFeelManager;
     LoudnessLookAndFeelManager* lookAndFeelManagerInUse = nullptr;
+
+    // Limiter product: distribution models, bound to the engine after the manager in use.
+    LoudnessEngineDistribution distribution;
 
     // 11. Flags.
     std::atomic<bool> repreparing{false};

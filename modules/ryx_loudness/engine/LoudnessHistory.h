@@ -4,14 +4,18 @@
 // per role and channel over the history length, with a peak hold, and percentile ranges for the
 // display.
 
+#include <RyxProduct.h>
+
 #include <ryx_loudness/engine/LoudnessFrameQueue.h>
 #include <ryx_loudness/engine/LoudnessHistorySpectrum.h>
 #include <ryx_loudness/engine/RunningExtremum.h>
 #include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
 #include <ryx_loudness/framework/PluginWindowPool.h>
+#include <ryx_loudness/limiter/LoudnessLimiterHistory.h>
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace ryx
@@ -116,4 +120,9 @@ private:
     int historyHops = 1;
     int framesPerBlock = 1;
 };
+
+/** The engine's history of this product: spectra in the gain and contour products, loudness
+    values and histograms in the limiter product (only the limiter library builds that form). */
+using LoudnessEngineHistory =
+    std::conditional_t<RyxProduct::limiterBuild, LoudnessLimiterHistory, LoudnessHistory>;
 } // namespace ryx

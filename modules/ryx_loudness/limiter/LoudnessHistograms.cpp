@@ -1,6 +1,7 @@
 #include <ryx_loudness/limiter/LoudnessHistograms.h>
 
 #include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/limiter/LoudnessDistribution.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,7 @@ void LoudnessHistograms::configure(int channelCount, float minimum, float maximu
         treeStep *= 2;
     flags = newFlags;
     roleActive.fill(true);
+    scratch.assign(static_cast<size_t>(bucketCount) + 1, 0);
 
     channels.resize(static_cast<size_t>(std::max(0, channelCount)));
     for (size_t c = 0; c < channels.size(); ++c)
@@ -225,5 +227,19 @@ void LoudnessHistograms::extendPercentileRange(int channel, int type, int role, 
 
     low = std::min(low, static_cast<float>(i) * bucketWidth + minValue);
     high = std::max(high, static_cast<float>(j) * bucketWidth + minValue);
+}
+
+void LoudnessHistograms::updateAll(LoudnessDistribution& model)
+{
+    static constexpr int order[numTypes] = {0, 1, 10, 2, 3, 4, 5, 6, 11, 7, 8, 9};
+    for (const int type : order)
+    {
+        if (!isEnabled(type, sourceRole))
+            continue;
+        const auto settings = model.settingsFor(type);
+        const int blocks = isLinkedType(type) ? std::min(1, getChannelCount()) : getChannelCount();
+        for (int channel = 0; channel < blocks; ++channel)
+            model.fit(*this, channel, type, settings);
+    }
 }
 } // namespace ryx

@@ -11,6 +11,8 @@
 
 namespace ryx
 {
+class LoudnessDistribution;
+
 class LoudnessHistograms
 {
 public:
@@ -85,6 +87,15 @@ public:
     void extendPercentileRange(int channel, int type, int role, float& low, float& high, float a,
                                float b) const noexcept;
 
+    /** Runs the distribution model for every loudness type (in the order 0, 1, 10, 2, 3, 4, 5, 6,
+        11, 7, 8, 9) and channel whose Source histogram is enabled, replacing the Target
+        histograms by the prediction (linked types once, on channel 0). After a whole-file
+        analysis; the caller holds the history mutex. */
+    void updateAll(LoudnessDistribution& model);
+
+    /** Working space of the distribution model (cumulative counts). */
+    std::vector<std::int64_t>& getScratch() noexcept { return scratch; }
+
     /** Clears one histogram for the current geometry. */
     void resetHistogram(Histogram& histogram) const;
 
@@ -94,6 +105,7 @@ public:
     int getChannelCount() const noexcept { return static_cast<int>(channels.size()); }
     int getBucketCount() const noexcept { return bucketCount; }
     float getBucketWidth() const noexcept { return bucketWidth; }
+    float getInverseBucketWidth() const noexcept { return inverseBucketWidth; }
     float getMinValue() const noexcept { return minValue; }
     float getUpperValue() const noexcept { return upperValue; }
     bool isConfigured() const noexcept { return bucketCount > 0; }
@@ -115,6 +127,7 @@ private:
     int lowerBound(const Histogram& histogram, std::int64_t target) const noexcept;
 
     std::vector<Block> channels;
+    std::vector<std::int64_t> scratch;
     float bucketWidth = 0.0f;
     float inverseBucketWidth = 0.0f;
     float minValue = 0.0f;

@@ -1,0 +1,222 @@
+#include <ryx_loudness/limiter/LoudnessLimiterHistory.h>
+
+#include <ryx_loudness/engine/LoudnessHistory.h>
+#include <ryx_loudness/framework/LoudnessParams.h>
+
+#include <algorithm>
+
+namespace ryx
+{
+namespace
+{
+constexpr int deltaRoles[LoudnessLimiterHistory::numDeltaRows] = {LoudnessLimiterHistory::targetRole,
+                                                                  LoudnessLimiterHistory::outputRole};
+} // namespace
+
+LoudnessLimiterHistory::LoudnessLimiterHistory(const LoudnessParams& p)
+    : params(p)
+{
+}
+
+void LoudnessLimiterHistory::setChannelCount(int channelCount)
+{
+    channels = std::max(0, channelCount);
+}
+
+int LoudnessLimiterHistory::slotsOf(int type) const noexcept
+{
+    return LoudnessHistograms::isLinkedType(type) ? std::min(1, channels) : channels;
+}
+
+void LoudnessLimiterHistory::reset(bool reallocate, bool clear)
+{
+    const int hop = params.getBlocksize();
+    historyHops = LoudnessHistory::computeHistoryHops(params.getHistoryLength(), hop);
+    framesPerBlock = LoudnessHistory::computeFramesPerBlock(historyHops, params.getSampleRate(), hop);
+
+    if (reallocate)
+    {
+        for (int type = 0; type < numTypes; ++type)
+        {
+            for (auto& role : values)
+                role[static_cast<size_t>(type)].configure(slotsOf(type), historyHops);
+            for (auto& row : deltaValues)
+                row[static_cast<size_t>(type)].configure(slotsOf(type), historyHops);
+        }
+        if (outputPeak.getNumChannels() == channels)
+        {
+            outputPeak.setWindowLength(historyHops);
+            outputPeak.clear();
+        }
+        else
+        {
+            outputPeak.reset(historyHops, channels);
+        }
+        const double now = params.getTimeSamples();
+        loudnessQueue.setStep(hop);
+        loudnessQueue.clear(now);
+        deltaQueue.setStep(hop);
+        deltaQueue.clear(now);
+    }
+
+    if (clear)
+    {
+        const auto all = LoudnessHistograms::Flags::all();
+        levelHistograms.configure(channels, levelMinimum, levelMaximum, bucketWidth, all);
+        deltaHistograms.configure(channels, deltaMinimum, deltaMaximum, bucketWidth, all);
+    }
+
+    if (!(reallocate && clear))
+    {
+        const bool hold = params.getHistogramHold();
+        for (int type = 0; type < numTypes; ++type)
+        {
+            for (int role = 0; role < numRoles; ++role)
+                trimRing(values[static_cast<size_t>(role)][static_cast<size_t>(type)], levelHistograms, type,
+                         role, hold);
+            for (int row = 0; row < numDeltaRows; ++row)
+                trimRing(deltaValues[static_cast<size_t>(row)][static_cast<size_t>(type)], deltaHistograms,
+                         type, deltaRoles[row], hold);
+        }
+    }
+    outputPeak.setWindowLength(historyHops);
+}
+
+void LoudnessLimiterHistory::trimRing(LoudnessHistoryValues& ring, LoudnessHistograms& set, int type,
+                                      int role, bool hold)
+{
+    ring.trim(historyHops,
+              [&](int channel, float dropped)
+              {
+                  if (!hold)
+                      set.removeValue(channel, type, role, dropped);
+              });
+}
+
+void LoudnessLimiterHistory::pushValue(LoudnessHistoryValues& ring, LoudnessHistograms& set, int channel,
+                                       int type, int role, float value, bool hold) noexcept
+{
+    set.addValue(channel, type, role, value);
+    trimRing(ring, set, type, role, hold);
+    if (const auto overwritten = ring.push(channel, value); overwritten && !hold)
+        set.removeValue(channel, type, role, *overwritten);
+}
+
+//==================================================================================================
+void LoudnessLimiterHistory::queueLoudnessPoint(int channel, int type, int role, float value,
+                                                bool playing) noexcept
+{
+    const LoudnessPoint point{value, static_cast<std::int16_t>(channel), static_cast<std::int8_t>(type),
+                              static_cast<std::int8_t>(role)};
+    loudnessQueue.push(params.getTimeSamples(), point, playing,
+                       [this](const LoudnessPoint& p)
+                       { applyLoudnessPoint(p.channel, p.type, p.role, p.value); });
+}
+
+void LoudnessLimiterHistory::queueDeltaPoint(int channel, int type, float targetDelta, float outputDelta,
+                                             bool playing) noexcept
+{
+    const DeltaPoint point{targetDelta, outputDelta, static_cast<std::int16_t>(channel),
+                           static_cast<std::int8_t>(type)};
+    deltaQueue.push(params.getTimeSamples(), point, playing,
+                    [this](const DeltaPoint& p)
+                    { applyDeltaPoint(p.channel, p.type, p.targetDelta, p.outputDelta); });
+}
+
+void LoudnessLimiterHistory::advancePointQueues() noexcept
+{
+    loudnessQueue.advance();
+    deltaQueue.advance();
+}
+
+void LoudnessLimiterHistory::resetPointQueues() noexcept
+{
+    const double now = params.getTimeSamples();
+    loudnessQueue.clear(now);
+    deltaQueue.clear(now);
+}
+
+void LoudnessLimiterHistory::applyDueUpdates()
+{
+    const double now = params.getTimeSamples();
+    loudnessQueue.applyDue(now, [this](const LoudnessPoint& p)
+                           { applyLoudnessPoint(p.channel, p.type, p.role, p.value); });
+    deltaQueue.applyDue(now, [this](const DeltaPoint& p)
+                        { applyDeltaPoint(p.channel, p.type, p.targetDelta, p.outputDelta); });
+}
+
+void LoudnessLimiterHistory::applyLoudnessPoint(int channel, int type, int role, float value) noexcept
+{
+    auto* ring = findValues(role, type);
+    if (ring == nullptr)
+        return;
+    const bool hold = params.getHistogramHold();
+    if (role == normalRole)
+    {
+        trimRing(*ring, levelHistograms, type, role, hold);
+        return;
+    }
+    pushValue(*ring, levelHistograms, channel, type, role, value, hold);
+}
+
+void LoudnessLimiterHistory::applyDeltaPoint(int channel, int type, float targetDelta,
+                                             float outputDelta) noexcept
+{
+    const bool hold = params.getHistogramHold();
+    const float deltas[numDeltaRows] = {targetDelta, outputDelta};
+    for (int row = 0; row < numDeltaRows; ++row)
+        if (auto* ring = findDeltaValues(row, type); ring != nullptr)
+            pushValue(*ring, deltaHistograms, channel, type, deltaRoles[row], deltas[row], hold);
+}
+
+void LoudnessLimiterHistory::clearValues()
+{
+    for (auto& role : values)
+        for (auto& ring : role)
+            ring.clear();
+    for (auto& row : deltaValues)
+        for (auto& ring : row)
+            ring.clear();
+}
+
+//==================================================================================================
+LoudnessHistoryValues* LoudnessLimiterHistory::findValues(int role, int type) noexcept
+{
+    if (role < 0 || role >= numRoles || type < 0 || type >= numTypes)
+        return nullptr;
+    return &values[static_cast<size_t>(role)][static_cast<size_t>(type)];
+}
+
+LoudnessHistoryValues* LoudnessLimiterHistory::findDeltaValues(int row, int type) noexcept
+{
+    if (row < 0 || row >= numDeltaRows || type < 0 || type >= numTypes)
+        return nullptr;
+    return &deltaValues[static_cast<size_t>(row)][static_cast<size_t>(type)];
+}
+
+const LoudnessHistoryValues& LoudnessLimiterHistory::getValues(int role, int type) const noexcept
+{
+    static const LoudnessHistoryValues empty;
+    const auto* ring = const_cast<LoudnessLimiterHistory*>(this)->findValues(role, type);
+    return ring != nullptr ? *ring : empty;
+}
+
+const LoudnessHistoryValues& LoudnessLimiterHistory::getDeltaValues(int row, int type) const noexcept
+{
+    static const LoudnessHistoryValues empty;
+    const auto* ring = const_cast<LoudnessLimiterHistory*>(this)->findDeltaValues(row, type);
+    return ring != nullptr ? *ring : empty;
+}
+
+void LoudnessLimiterHistory::extendPercentileRange(int channel, int type, int role, float& minDb,
+                                                   float& maxDb, float low, float high) const noexcept
+{
+    levelHistograms.extendPercentileRange(channel, type, role, minDb, maxDb, low, high);
+}
+
+void LoudnessLimiterHistory::extendDeltaPercentileRange(int channel, int type, int role, float& minDb,
+                                                        float& maxDb, float low, float high) const noexcept
+{
+    deltaHistograms.extendPercentileRange(channel, type, role, minDb, maxDb, low, high);
+}
+} // namespace ryx
