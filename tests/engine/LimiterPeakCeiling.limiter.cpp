@@ -6,6 +6,8 @@
 #include <ryx_loudness/engine/LimiterTableRing.h>
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 
+#include "LimiterProcessSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,37 +20,6 @@ namespace ryx
 namespace
 {
 constexpr double rate = 48000.0;
-
-std::vector<float> noiseBursts(int length, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::uniform_int_distribution<int> burst(50, 6000);
-    std::uniform_real_distribution<float> level(-40.0f, 12.0f);
-    std::vector<float> x(static_cast<size_t>(length));
-    int k = 0;
-    while (k < length)
-    {
-        const int n = std::min(burst(rng), length - k);
-        const float gain = std::pow(10.0f, level(rng) / 20.0f) * 0.35f;
-        for (int i = 0; i < n; ++i, ++k)
-            x[static_cast<size_t>(k)] = gain * noise(rng);
-    }
-    return x;
-}
-
-std::vector<float> steppedSine(int length)
-{
-    std::vector<float> x(static_cast<size_t>(length));
-    const float steps[] = {-20.0f, 6.0f, -3.0f, 0.0f, -30.0f, 9.0f, -1.0f, 3.0f};
-    for (int k = 0; k < length; ++k)
-    {
-        const float db = steps[(k / 6000) % 8];
-        x[static_cast<size_t>(k)] =
-            std::pow(10.0f, db / 20.0f) * static_cast<float>(std::sin(2.0 * M_PI * 997.0 * k / rate));
-    }
-    return x;
-}
 
 std::vector<float> clicks(int length)
 {
@@ -148,8 +119,8 @@ TEST(LimiterPeakCeiling, OutputNeverExceedsTheCeiling)
         const char* name;
         std::vector<float> x;
     };
-    const Signal signals[] = {{"noise bursts", noiseBursts(length, 7u)},
-                              {"stepped sine", steppedSine(length)},
+    const Signal signals[] = {{"noise bursts", test::noiseBursts(length, 7u)},
+                              {"stepped sine", test::steppedSine(length, 997.0, 0.0)},
                               {"clicks", clicks(length)}};
     struct Geometry
     {

@@ -5,6 +5,7 @@
 
 #include <ryx_loudness/contour/LoudnessContour.h>
 #include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
+#include <ryx_loudness/engine/LimiterDspState.h>
 #include <ryx_loudness/engine/LoudnessChannelArrangements.h>
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 #include <ryx_loudness/engine/LoudnessMeter.h>
@@ -64,6 +65,8 @@ struct LoudnessDspState
     bool restart = false;
     std::vector<LoudnessChannelArrangements::ChannelFlags> channelFlags;
     LoudnessMeasurementTable measurements;
+    /** Limiter product: gain states, stage context, source feed and readouts. */
+    LimiterDspState limiter;
 
     /** Look-ahead scratch values (reserved for the look-ahead rows). */
     std::vector<float> lookaheadScratch;

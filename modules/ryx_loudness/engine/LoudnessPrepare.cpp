@@ -99,6 +99,7 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
             preparedInputs.store(numIn);
 
             rebuildQueues(dsp, hop, getSampleRate());
+            dsp.limiter.resetFeed(hop);
             {
                 const std::lock_guard<std::mutex> snapshotLock(snapshotMutex);
                 snapshots.resize(numIn);
@@ -196,6 +197,8 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
     resizeRanges(channels);
     state.channelFlags.assign(static_cast<size_t>(channels),
                               LoudnessChannelArrangements::ChannelFlags{false, false});
+    if constexpr (isLimiter)
+        state.limiter.resetChannels(std::max(channels, state.preparedOutputChannels), getLookaheadRows());
     state.measurements.reset(channels);
     state.lookaheadScratch.clear();
     state.lookaheadScratch.reserve(static_cast<size_t>(std::max(1, getLookaheadRows()) + 1));
@@ -272,6 +275,7 @@ void Loudness::resetMeasurements()
     latestOutputPeak.store(-std::numeric_limits<float>::infinity());
     windowedOutputPeak.store(-std::numeric_limits<float>::infinity());
     contourGainDb.store(0.0f);
+    dsp.limiter.readouts.appliedGainDb.store(0.0f);
     setFloat(100, 0.0f);
 }
 } // namespace ryx

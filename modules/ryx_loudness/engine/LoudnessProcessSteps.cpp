@@ -96,17 +96,22 @@ template <typename T> bool LoudnessProcessSteps<T>::hasHop(const LoudnessDspStat
 template <typename T>
 bool LoudnessProcessSteps<T>::checkTimeline(LoudnessDspState& state, int numIn, int hop) noexcept
 {
-    auto& sidechain = *state.queues<T>().sidechain;
-    numIn = std::min(numIn, sidechain.getNumChannels());
+    return checkTimeline(*state.queues<T>().sidechain, numIn, hop);
+}
+
+template <typename T>
+bool LoudnessProcessSteps<T>::checkTimeline(LoudnessSampleFifo<T>& queue, int numIn, int hop) noexcept
+{
+    numIn = std::min(numIn, queue.getNumChannels());
     bool discontinuous = false;
     for (int c = 0; c < numIn; ++c)
     {
-        if (sidechain.liveSegmentCount(c) < 1)
+        if (queue.liveSegmentCount(c) < 1)
             continue;
-        const auto& first = sidechain.liveSegments(c)[0];
-        if (first.position != sidechain.getExpectedPosition(c) || first.length < hop)
+        const auto& first = queue.liveSegments(c)[0];
+        if (first.position != queue.getExpectedPosition(c) || first.length < hop)
             discontinuous = true;
-        sidechain.setExpectedPosition(c, first.position < 0 ? -1 : first.position + hop);
+        queue.setExpectedPosition(c, first.position < 0 ? -1 : first.position + hop);
     }
     return discontinuous;
 }

@@ -71,6 +71,9 @@ template <typename T> struct LoudnessProcessSteps
         channel's expected position on by the hop and returns true when any channel's first live
         segment does not start at the expected position or is shorter than the hop. DSP mutex. */
     static bool checkTimeline(LoudnessDspState& state, int numIn, int hop) noexcept;
+    /** The same check on the next hop of any of the state's queues (the limiter also keeps the
+        input queue's timeline). */
+    static bool checkTimeline(LoudnessSampleFifo<T>& queue, int numIn, int hop) noexcept;
 
     /** True when the input queue holds the look-ahead behind the next hop (L samples, or one
         block when L is 0), so that one hop of input can be processed. */

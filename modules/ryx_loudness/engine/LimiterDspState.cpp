@@ -1,0 +1,22 @@
+#include <ryx_loudness/engine/LimiterDspState.h>
+
+#include <algorithm>
+
+namespace ryx
+{
+void LimiterDspState::resetChannels(int channelCount, int lookaheadRows)
+{
+    channels.assign(static_cast<size_t>(std::max(channelCount, 0)), LimiterChannelState{});
+    stageContext.reset(std::max(lookaheadRows, 1) + 2);
+    gainReadouts = LimiterGainReadouts{};
+}
+
+void LimiterDspState::resetFeed(int hop)
+{
+    sourceFeedOffset = 0;
+    const auto size = static_cast<size_t>(std::max(hop, 0));
+    floatHop.assign(size, 0.0f);
+    doubleHop.assign(size, 0.0);
+}
+
+} // namespace ryx
