@@ -1,0 +1,205 @@
+#include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+
+#include <ryx_loudness/framework/PluginGlobalOptions.h>
+#include <ryx_loudness/framework/PluginProduct.h>
+#include <ryx_loudness/processor/LoudnessProcessorBuses.h>
+#include <ryx_loudness/processor/LoudnessStateSerialization.h>
+
+namespace ryx
+{
+LoudnessAudioProcessor::BusesProperties LoudnessAudioProcessor::createBusesProperties()
+{
+    return LoudnessProcessorBuses::createBusesProperties<BusesProperties>(isStandaloneProgram());
+}
+
+LoudnessAudioProcessor::LoudnessAudioProcessor(const char* processorName)
+    : juce::AudioProcessor(createBusesProperties())
+    , valueTreeState(*this, &undoManager)
+    , playback(*this)
+    , slots(hostParameters)
+{
+    // The bundle: engine, its look-and-feel manager, this processor and the player.
+    LoudnessInterfaceManager::interfacesAboutToChange();
+    loudness = &engine;
+    lookAndFeelManager = &engine.getLookAndFeelManager();
+    processor = this;
+    audioFile = &audioFilePlayer;
+    interfacesChanged();
+    audioFilePlayer.loudness = &engine;
+    audioFilePlayer.lookAndFeelManager = &engine.getLookAndFeelManager();
+
+    valueTreeState.state =
+        juce::ValueTree(juce::Identifier::isValidIdentifier(processorName) ? juce::Identifier(processorName)
+                                                                           : juce::Identifier());
+
+    hostParameters.publish(*this, engine, *this);
+
+    // The reset refills the three slots (parametersReset); the default preset follows.
+    engine.resetParams(true, true, true);
+    engine.LoudnessPresets<0>::applyPreset(engine.getDefaultPreset(), false);
+
+    valueTreeState.state.addListener(this);
+    writeParametersToState();
+    undoManager.clearUndoHistory();
+    undoTimestamp.store(0);
+
+    endGainChangeWrite(false);
+    setGainChangeWrite(0.0f);
+    if (hostParameters.getFloatParameter(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE) != nullptr)
+        startTimer(timerPeriodMs);
+}
+
+LoudnessAudioProcessor::~LoudnessAudioProcessor()
+{
+    stopTimer();
+    endGainChangeWrite(true);
+    setGainChangeWrite(0.0f);
+    valueTreeState.state.removeListener(this);
+    {
+        const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+        audioFilePlayer.close(playback);
+    }
+    slots.clear();
+    captureFrames.releaseWriters();
+    interfacesAboutToChange();
+}
+
+//==================================================================================================
+void LoudnessAudioProcessor::interfacesAboutToChange()
+{
+    if (loudness != nullptr)
+    {
+        loudness->removeListener(this);
+        loudness->LoudnessParams::removeListener(this);
+    }
+}
+
+void LoudnessAudioProcessor::interfacesChanged()
+{
+    if (loudness != nullptr)
+    {
+        loudness->LoudnessParams::addListener(this);
+        loudness->addListener(this);
+    }
+    LoudnessInterfaceManager::interfacesChanged();
+}
+
+//==================================================================================================
+juce::AudioProcessorEditor* LoudnessAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+int LoudnessAudioProcessor::getNumPrograms()
+{
+    return engine.LoudnessPresets<0>::getNumPresets();
+}
+
+int LoudnessAudioProcessor::getCurrentProgram()
+{
+    return engine.LoudnessPresets<0>::lastMatchIndex.load();
+}
+
+namespace
+{
+juce::var presetEntry(const Loudness& engine, int index)
+{
+    const auto* list = engine.getPresets()["presets"].getArray();
+    return list != nullptr && index >= 0 && index < list->size() ? list->getReference(index) : juce::var();
+}
+} // namespace
+
+void LoudnessAudioProcessor::setCurrentProgram(int index)
+{
+    const auto entry = presetEntry(engine, index);
+    if (!entry.isObject())
+        return;
+    engine.LoudnessPresets<0>::resetBeforeApply(entry);
+    bool loadVisuals = false;
+    {
+        const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
+        loadVisuals = PluginGlobalOptions::get().loadPresetVisuals;
+    }
+    if (loadVisuals)
+    {
+        const auto theme =
+            engine.LoudnessPresets<1>::findPreset(entry.getProperty("themeNameHint", {}).toString());
+        engine.LoudnessPresets<1>::applyPreset(theme, true);
+        if (lookAndFeelManager != nullptr)
+            lookAndFeelManager->loadThemeColours(engine);
+    }
+    engine.LoudnessPresets<0>::applyPreset(entry, true);
+    engine.LoudnessPresets<0>::findMatchingPreset();
+    engine.notifyStateChanged();
+}
+
+const juce::String LoudnessAudioProcessor::getProgramName(int index)
+{
+    return presetEntry(engine, index).getProperty("name", {}).toString();
+}
+
+void LoudnessAudioProcessor::changeProgramName(int index, const juce::String& newName)
+{
+    auto entry = presetEntry(engine, index);
+    if (auto* object = entry.getDynamicObject())
+        object->setProperty("name", newName);
+}
+
+//==================================================================================================
+void LoudnessAudioProcessor::recallSlot(int slot)
+{
+    if (slots.recall(slot, engine))
+    {
+        endGainChangeWrite(false);
+        setGainChangeWrite(0.0f);
+    }
+}
+
+void LoudnessAudioProcessor::beginUndoTransactionIfIdle(const juce::String& name)
+{
+    if (undoManager.isPerformingUndoRedo())
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto last = undoTimestamp.load();
+    if (last == 0 || now - last > 500u)
+        undoManager.beginNewTransaction(name);
+    undoTimestamp.store(now);
+}
+
+bool LoudnessAudioProcessor::redo()
+{
+    if (!undoManager.canRedo())
+        return false;
+    const bool redone = undoManager.redo();
+    if (redone)
+        undoTimestamp.store(0);
+    return redone;
+}
+
+juce::Result LoudnessAudioProcessor::loadAudioFiles(const juce::StringArray& files)
+{
+    engine.resetMeasurements();
+    std::unique_lock<std::recursive_mutex> lock(stateMutex);
+    const auto result = audioFilePlayer.loadFiles(playback, files, true);
+    if (static_cast<int>(audioFilePlayer.getFileState()) > static_cast<int>(AudioFileState::loading))
+    {
+        lock.unlock();
+        engine.notifyStateChanged();
+        return result;
+    }
+    closeAudioFile();
+    return result;
+}
+
+void LoudnessAudioProcessor::closeAudioFile()
+{
+    if (audioFilePlayer.getFileState() == AudioFileState::empty)
+        return;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+        audioFilePlayer.close(playback);
+    }
+    engine.resetMeasurements();
+    engine.notifyStateChanged();
+}
+} // namespace ryx
