@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace ryx
 {
@@ -229,12 +230,29 @@ void Loudness::rebuildContours(LoudnessDspState& state, int channels, float samp
     // The filter designs with the current parameters (phase mode).
     state.firInputs.readParameters(*this, getAttack(), getRelease());
 
+    // Rates below 1 Hz are prepared as 1 Hz, like the engine's own rate.
+    sampleRate = sampleRate > 1.0f ? sampleRate : 1.0f;
     const int hop = std::max(32, getBlocksize());
     state.contourChannelTypes = LoudnessChannelArrangements::getChannelTypes();
     state.contour->setEngineHopSize(hop);
-    state.contour->prepare(channels, sampleRate, LoudnessChannelArrangements::getChannelSet(),
-                           &state.contourChannelTypes, true);
-    prepareCalibrationInputs(*this, static_cast<double>(sampleRate), channels, state.firInputs);
+    try
+    {
+        state.contour->prepare(channels, sampleRate, LoudnessChannelArrangements::getChannelSet(),
+                               &state.contourChannelTypes, true);
+    }
+    catch (const std::exception&)
+    {
+        // A filter that cannot be designed for this format (its kernels cannot be resampled to
+        // the rate) gives way to the flat filter: the audio passes unfiltered, nothing is lost.
+        state.contour = std::make_unique<LoudnessContourLatencyStandIn>();
+        state.contour->loudness = this;
+        state.contour->setEngineHopSize(hop);
+        state.contour->prepare(channels, sampleRate, LoudnessChannelArrangements::getChannelSet(),
+                               &state.contourChannelTypes, true);
+    }
+    // Without channels there is no audio path to play calibration signals into.
+    if (channels > 0)
+        prepareCalibrationInputs(*this, static_cast<double>(sampleRate), channels, state.firInputs);
 
     if (channels > 0)
     {
