@@ -5,23 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace ryx
 {
 namespace
 {
 using test::FirRig;
-
-std::vector<double> noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> d(-0.5, 0.5);
-    std::vector<double> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+using test::noise;
 
 std::vector<double> sine(std::size_t n, double hz, double rate, double amplitude)
 {
@@ -84,7 +73,9 @@ TEST(GainFirDesign, KernelsShareOneCentreAndBothSlotsStartEqual)
         const auto& ch = rig.fir.getChannel(c);
         EXPECT_EQ(ch.activeSlot, 0);
         EXPECT_FALSE(ch.pending);
-        const int n = rig.fir.getFftSize();
+        const auto n = static_cast<std::ptrdiff_t>(ch.slots[0].spectrum.size());
+        ASSERT_GT(n, 0);
+        ASSERT_EQ(ch.slots[1].spectrum.size(), ch.slots[0].spectrum.size());
         EXPECT_TRUE(std::equal(ch.slots[0].spectrum.data(), ch.slots[0].spectrum.data() + n,
                                ch.slots[1].spectrum.data()));
         EXPECT_TRUE(std::equal(ch.slots[0].spectrum.data(), ch.slots[0].spectrum.data() + n,
@@ -353,7 +344,6 @@ TEST(GainFirTracking, LinkedChannelsFollowChannelZero)
     EXPECT_FALSE(rig.fir.getChannel(1).pending);
     EXPECT_FLOAT_EQ(rig.fir.getChannel(1).appliedParams.difference, 0.0f);
     rig.fir.processChannel(0, x.data(), y.data(), 512, 1.0);
-    const int n = rig.fir.getFftSize();
     for (int c = 1; c < 3; ++c)
     {
         const auto& ch = rig.fir.getChannel(c);
@@ -361,7 +351,8 @@ TEST(GainFirTracking, LinkedChannelsFollowChannelZero)
         EXPECT_FLOAT_EQ(ch.appliedParams.difference, 6.0f);
         const auto& mine = ch.slots[static_cast<std::size_t>(1 - ch.activeSlot)].spectrum;
         const auto& first = rig.fir.getChannel(0).slots[static_cast<std::size_t>(1 - ch.activeSlot)].spectrum;
-        EXPECT_TRUE(std::equal(mine.data(), mine.data() + n, first.data()));
+        ASSERT_EQ(mine.size(), first.size());
+        EXPECT_TRUE(std::equal(mine.data(), mine.data() + mine.size(), first.data()));
     }
 }
 

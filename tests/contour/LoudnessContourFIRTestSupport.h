@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace ryx::test
@@ -81,6 +82,17 @@ struct FirRig
         return taps;
     }
 };
+
+/** Uniform white noise in -0.5 .. 0.5 from a fixed seed. */
+inline std::vector<double> noise(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> d(-0.5, 0.5);
+    std::vector<double> x(n);
+    for (auto& v : x)
+        v = d(gen);
+    return x;
+}
 
 /** Direct-form convolution of x with h (same length as x). */
 inline std::vector<double> directConvolution(const std::vector<double>& x, const std::vector<double>& h)

@@ -44,8 +44,7 @@ double LoudnessContourFIR::chooseTableRate(double rate) noexcept
 
 void LoudnessContourFIR::release()
 {
-    for (auto* buffer : {&kernelWork, &kernelSpectrum, &timeBlock, &inputSpectrum, &secondKernelWork,
-                         &productSpectrum, &fadeOutput0, &fadeOutput1})
+    for (auto* buffer : {&kernelWork, &timeBlock, &secondKernelWork, &fadeOutput0, &fadeOutput1})
         buffer->release();
     for (auto& state : states)
         state = {};
@@ -53,9 +52,9 @@ void LoudnessContourFIR::release()
     channels.clear();
     analyser.release();
     minimumPhaseWorkspace.release();
+    convolution.release();
     fftSize = 0;
     kernelLength = 0;
-    overlapLength = 0;
     blockLength = 0;
     paddedSize = 0;
     tableRate = 0.0;
@@ -97,15 +96,14 @@ void LoudnessContourFIR::design()
 
     loadFilters();
 
-    overlapLength = kernelLength - 1;
     latency = phaseMode == 1 && kernelLength > 0 ? (kernelLength - 1) / 2 : 0;
-    blockLength = fftSize - overlapLength;
+    blockLength = fftSize - (kernelLength - 1);
     responseLength = fftSize / 2 + 1;
 
-    for (auto* buffer :
-         {&kernelWork, &kernelSpectrum, &timeBlock, &inputSpectrum, &secondKernelWork, &productSpectrum})
+    for (auto* buffer : {&kernelWork, &timeBlock, &secondKernelWork})
         buffer->allocate(static_cast<std::size_t>(paddedSize));
     const int hop = getTrackingHop();
+    convolution.prepare(LoudnessPartitionedConvolution::choosePartitionSize(hop), kernelLength);
     const int fadeSize = hop != 0 ? std::max(hop, paddedSize) : paddedSize;
     fadeOutput0.allocate(static_cast<std::size_t>(fadeSize));
     fadeOutput1.allocate(static_cast<std::size_t>(fadeSize));
@@ -116,11 +114,7 @@ void LoudnessContourFIR::design()
     {
         Channel& ch = channels[static_cast<std::size_t>(c)];
         for (auto& slot : ch.slots)
-        {
-            slot.ring.assign(static_cast<std::size_t>(overlapLength), 0.0);
-            slot.ringPosition = 0;
-            slot.spectrum.allocate(static_cast<std::size_t>(paddedSize));
-        }
+            convolution.allocate(slot);
         ch.displaySpectrum.allocate(static_cast<std::size_t>(paddedSize));
         ch.weightDelay.assign(static_cast<std::size_t>(latency), 0.0f);
         ch.weightDelayPosition = 0;
@@ -163,15 +157,16 @@ void LoudnessContourFIR::design()
         {
             for (int s = 0; s < 2; ++s)
                 std::copy(first.slots[static_cast<std::size_t>(s)].spectrum.data(),
-                          first.slots[static_cast<std::size_t>(s)].spectrum.data() + paddedSize,
+                          first.slots[static_cast<std::size_t>(s)].spectrum.data() +
+                              convolution.getSpectrumSize(),
                           ch.slots[static_cast<std::size_t>(s)].spectrum.data());
             std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
                       ch.displaySpectrum.data());
             continue;
         }
-        synthesise(c);
-        for (auto& slot : ch.slots)
-            std::copy(kernelSpectrum.data(), kernelSpectrum.data() + paddedSize, slot.spectrum.data());
+        synthesise(c, ch.slots[0].spectrum.data());
+        std::copy(ch.slots[0].spectrum.data(), ch.slots[0].spectrum.data() + convolution.getSpectrumSize(),
+                  ch.slots[1].spectrum.data());
     }
 }
 

@@ -7,16 +7,19 @@
 // worker threads, centres all kernels in one odd length L and sets up each channel with its
 // first kernel. On the audio thread each `processChannel` call first tracks the parameters
 // (ballistics, dither), builds a new kernel into the channel's idle filter slot when they moved,
-// and then convolves one channel by FFT overlap-add (FFT size N >= 2L, blocks of up to
-// N - L + 1 samples), fading from the old to the new slot over the call.
+// and then convolves one channel by uniformly partitioned FFT convolution (partitions of about
+// the engine hop, no added latency, any call size), fading from the old to the new slot over the
+// call.
 //
 // Not thread safe: the owner serialises every call (the engine under its processing locks).
 // The audio-thread operations allocate nothing (except growing the calibration positions) and
-// never wait; kernel synthesis (an FFT of size N, and the minimum-phase conversion in phase
-// mode 0) runs on the audio thread when the parameters move.
+// never wait; kernel synthesis (an FFT of size N for the displayed response, the partitions'
+// FFTs, and the minimum-phase conversion in phase mode 0) runs on the audio thread when the
+// parameters move.
 
 #include <ryx_loudness/contour/LoudnessContour.h>
 #include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
+#include <ryx_loudness/contour/LoudnessPartitionedConvolution.h>
 #include <ryx_loudness/framework/PluginAlignedBuffer.h>
 #include <ryx_loudness/framework/PluginFftWorkspace.h>
 #include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
@@ -49,13 +52,9 @@ public:
         bool matches(const KernelParams& other) const noexcept;
     };
 
-    /** One filter of a channel: its overlap ring and the FFT of its kernel (packed order). */
-    struct FilterSlot
-    {
-        std::vector<double> ring; // L - 1 values
-        int ringPosition = 0;
-        PluginAlignedBuffer<double> spectrum; // padded size
-    };
+    /** One filter of a channel: the partition spectra of its kernel (`spectrum`) and the running
+        state of the partitioned convolution. */
+    using FilterSlot = LoudnessPartitionedConvolution::Filter;
 
     /** Loaded kernels of one contour type, centred in L taps (buffers padded to 32). */
     struct ContourState
@@ -133,7 +132,7 @@ public:
     int getFftSize() const noexcept { return fftSize; }
     /** L, the common odd kernel length (0 before design). */
     int getKernelLength() const noexcept { return kernelLength; }
-    /** N - L + 1, the most input samples one FFT block takes. */
+    /** N - L + 1, the block length of a single N-point FFT convolution with the kernel. */
     int getBlockLength() const noexcept { return blockLength; }
     /** The table rate the kernels were loaded from (Hz; 0 before design). */
     double getTableRate() const noexcept { return tableRate; }
@@ -153,7 +152,9 @@ public:
 
 private:
     void loadFilters();
-    void synthesise(int channel);
+    /** Builds the channel's applied kernel: its displayed spectrum and its partition spectra,
+        written to `partitions`. */
+    void synthesise(int channel, double* partitions);
     void synthesiseInto(const KernelParams& p, double* kernel);
     void finishKernel(Channel& channel);
     void trackParameters(int channel, bool build);
@@ -168,25 +169,22 @@ private:
 
     template <typename S, typename D>
     void process(int channel, const S* src, D* dst, int frames, double divisor);
-    template <typename S, typename D>
-    void convolve(Channel& channel, FilterSlot& slot, const S* src, D* dst, int frames, double divisor);
     template <typename D> void playCalibration(int channel, D* dst, int frames);
 
     PluginSpectrumAnalyzer analyser;
     PluginFftWorkspace minimumPhaseWorkspace;
+    LoudnessPartitionedConvolution convolution;
     int phaseMode = 1;
     std::array<ContourState, kLoudnessContourTypeCount> states;
     ContourState flatState;
     int fftSize = 0;
     int kernelLength = 0;
-    int overlapLength = 0;
     int blockLength = 0;
     int paddedSize = 0;
     double tableRate = 0.0;
 
     // Working buffers (padded size; the cross-fade outputs max(hop, padded size)).
-    PluginAlignedBuffer<double> kernelWork, kernelSpectrum, timeBlock, inputSpectrum, secondKernelWork,
-        productSpectrum, fadeOutput0, fadeOutput1;
+    PluginAlignedBuffer<double> kernelWork, timeBlock, secondKernelWork, fadeOutput0, fadeOutput1;
 
     std::vector<Channel> channels;
     const LoudnessContourFIRInputs* inputs = nullptr;

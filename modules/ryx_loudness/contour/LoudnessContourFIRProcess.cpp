@@ -1,6 +1,6 @@
-// Run time of the FIR contour filter: FFT overlap-add convolution of one channel with one filter
-// slot, the cross-fade between the two slots when a new kernel is ready, and the calibration
-// signal that replaces the output while calibration playback is on.
+// Run time of the FIR contour filter: partitioned FFT convolution of one channel with one filter
+// slot (or both slots on the same input), the cross-fade between the two slots when a new kernel
+// is ready, and the calibration signal that replaces the output while calibration playback is on.
 
 #include <ryx_loudness/contour/LoudnessContourFIR.h>
 #include <ryx_loudness/contour/LoudnessRampProcessor.h>
@@ -10,68 +10,6 @@
 
 namespace ryx
 {
-template <typename S, typename D>
-void LoudnessContourFIR::convolve(Channel&, FilterSlot& slot, const S* src, D* dst, int frames,
-                                  double divisor)
-{
-    PluginRealFft& fft = analyser.getFft();
-    double* time = timeBlock.data();
-    const double inverseScale = 1.0 / fftSize;
-    const int ringSize = overlapLength;
-    int offset = 0;
-    while (offset < frames)
-    {
-        const int n = std::min(frames - offset, blockLength);
-        std::fill(time, time + paddedSize, 0.0);
-        for (int i = 0; i < n; ++i)
-            time[i] = static_cast<double>(src[offset + i]) / divisor;
-        fft.forwardPacked(time, inputSpectrum.data());
-
-        // Packed product: DC and Nyquist are real, the other bins complex pairs.
-        const double* a = inputSpectrum.data();
-        const double* b = slot.spectrum.data();
-        double* p = productSpectrum.data();
-        p[0] = a[0] * b[0];
-        p[1] = a[1] * b[1];
-        for (int k = 2; k < fftSize; k += 2)
-        {
-            p[k] = a[k] * b[k] - a[k + 1] * b[k + 1];
-            p[k + 1] = a[k] * b[k + 1] + a[k + 1] * b[k];
-        }
-        fft.inversePacked(p, time);
-        for (int i = 0; i < fftSize; ++i)
-            time[i] *= inverseScale;
-
-        if (ringSize < 1)
-        {
-            if (dst != nullptr)
-                for (int i = 0; i < n; ++i)
-                    dst[offset + i] = static_cast<D>(time[i]);
-        }
-        else
-        {
-            double* ring = slot.ring.data();
-            int pos = slot.ringPosition;
-            for (int i = 0; i < n; ++i)
-            {
-                if (dst != nullptr)
-                    dst[offset + i] = static_cast<D>(time[i] + ring[pos]);
-                ring[pos] = 0.0;
-                if (++pos == ringSize)
-                    pos = 0;
-            }
-            slot.ringPosition = pos;
-            for (int i = 0; i < ringSize; ++i)
-            {
-                ring[pos] += time[n + i];
-                if (++pos == ringSize)
-                    pos = 0;
-            }
-        }
-        offset += n;
-    }
-}
-
 template <typename D> void LoudnessContourFIR::playCalibration(int channel, D* dst, int frames)
 {
     if (channel < 0 || frames < 1)
@@ -154,8 +92,7 @@ void LoudnessContourFIR::process(int channel, const S* src, D* dst, int frames, 
         {
             double* out0 = fadeOutput0.data();
             double* out1 = fadeOutput1.data();
-            convolve(ch, ch.slots[0], in, out0, n, divisor);
-            convolve(ch, ch.slots[1], in, out1, n, divisor);
+            convolution.process(in, divisor, n, ch.slots[0], out0, ch.slots[1], out1);
             if (ch.pending)
             {
                 const int before = ch.activeSlot;
@@ -186,7 +123,7 @@ void LoudnessContourFIR::process(int channel, const S* src, D* dst, int frames, 
         }
         else
         {
-            convolve(ch, ch.slots[static_cast<std::size_t>(ch.activeSlot)], in, out, n, divisor);
+            convolution.process(in, divisor, n, ch.slots[static_cast<std::size_t>(ch.activeSlot)], out);
             ch.faded = false;
             const float settled = ch.activeSlot == 1 ? 1.0f : 0.0f;
             for (int i = 0; i < n && delay > 0; ++i)

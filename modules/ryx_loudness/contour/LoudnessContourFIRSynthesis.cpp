@@ -169,7 +169,7 @@ void LoudnessContourFIR::synthesiseKernelTaps(const KernelParams& params, double
     std::copy(kernelWork.data(), kernelWork.data() + kernelLength, out);
 }
 
-void LoudnessContourFIR::synthesise(int c)
+void LoudnessContourFIR::synthesise(int c, double* partitions)
 {
     if (channels.empty() || kernelLength == 0)
         return;
@@ -179,7 +179,7 @@ void LoudnessContourFIR::synthesise(int c)
     if (phaseMode == 0)
         makeMinimumPhase(minimumPhaseWorkspace, kernel, kernelLength, sampleRate, 1000.0);
     std::fill(kernel + kernelLength, kernel + paddedSize, 0.0);
-    analyser.getFft().forwardPacked(kernel, kernelSpectrum.data());
-    std::copy(kernelSpectrum.data(), kernelSpectrum.data() + paddedSize, ch.displaySpectrum.data());
+    analyser.getFft().forwardPacked(kernel, ch.displaySpectrum.data());
+    convolution.transformKernel(kernel, kernelLength, partitions);
 }
 } // namespace ryx

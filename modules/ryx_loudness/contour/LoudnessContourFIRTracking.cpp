@@ -219,27 +219,22 @@ void LoudnessContourFIR::buildInto(int c, bool linked)
         return;
     const int idle = 1 - ch.activeSlot;
     FilterSlot& target = ch.slots[static_cast<std::size_t>(idle)];
+    // The new kernel continues the active slot's output: input already processed keeps the
+    // old kernel's contribution.
     if (!ch.faded)
-    {
-        const FilterSlot& active = ch.slots[static_cast<std::size_t>(ch.activeSlot)];
-        std::copy(active.ring.begin(), active.ring.end(), target.ring.begin());
-        target.ringPosition = active.ringPosition;
-    }
+        convolution.copyState(ch.slots[static_cast<std::size_t>(ch.activeSlot)], target);
     ch.appliedParams = ch.currentParams;
     const Channel& first = channels.front();
     if (linked && c != 0 && ch.appliedParams.matches(first.appliedParams))
     {
         std::copy(first.slots[static_cast<std::size_t>(idle)].spectrum.data(),
-                  first.slots[static_cast<std::size_t>(idle)].spectrum.data() + paddedSize,
+                  first.slots[static_cast<std::size_t>(idle)].spectrum.data() + convolution.getSpectrumSize(),
                   target.spectrum.data());
         std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
                   ch.displaySpectrum.data());
     }
     else
-    {
-        synthesise(c);
-        std::copy(kernelSpectrum.data(), kernelSpectrum.data() + paddedSize, target.spectrum.data());
-    }
+        synthesise(c, target.spectrum.data());
     writeResponse(ch);
     ch.pending = true;
 }

@@ -1,0 +1,214 @@
+#include <ryx_loudness/contour/LoudnessPartitionedConvolution.h>
+
+#include <algorithm>
+#include <complex>
+
+namespace ryx
+{
+namespace
+{
+std::complex<double>* asComplex(double* p) noexcept
+{
+    return reinterpret_cast<std::complex<double>*>(p);
+}
+
+bool factorsIntoSmallPrimes(int n) noexcept
+{
+    for (int p : {2, 3, 5, 7})
+        while (n % p == 0)
+            n /= p;
+    return n == 1;
+}
+} // namespace
+
+int LoudnessPartitionedConvolution::choosePartitionSize(int hop) noexcept
+{
+    constexpr int smallest = 64, largest = 1 << 16, unknown = 1024;
+    int size = hop > 0 ? std::min(hop, largest) : unknown;
+    if (!factorsIntoSmallPrimes(size))
+    {
+        int power = 1;
+        while (power * 2 <= size)
+            power *= 2;
+        size = power;
+    }
+    return std::max(size, smallest);
+}
+
+void LoudnessPartitionedConvolution::prepare(int newPartitionSize, int newKernelLength)
+{
+    release();
+    partitionSize = std::max(newPartitionSize, 1);
+    kernelLength = std::max(newKernelLength, 1);
+    // The last partition may hold B + 1 taps: a piece of at most B samples convolved with it
+    // still fits the 2B-point transform without wrapping.
+    partitionCount = std::max(1, (kernelLength - 1 + partitionSize - 1) / partitionSize);
+    stride = paddedToSimdStride(2 * (partitionSize + 1));
+    fft.prepare(2 * partitionSize);
+    timeBlock.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * partitionSize)));
+    inputSpectrum.allocate(static_cast<std::size_t>(stride));
+}
+
+void LoudnessPartitionedConvolution::release() noexcept
+{
+    fft.release();
+    timeBlock.release();
+    inputSpectrum.release();
+    partitionSize = partitionCount = kernelLength = stride = 0;
+}
+
+void LoudnessPartitionedConvolution::allocate(Filter& filter, std::size_t minimumSpectrumSize) const
+{
+    const auto used = static_cast<std::size_t>(getSpectrumSize());
+    filter.spectrum.allocate(std::max(used, minimumSpectrumSize));
+    filter.accumulators.allocate(used);
+    filter.overlap.allocate(static_cast<std::size_t>(partitionSize));
+    filter.position = 0;
+    filter.block = 0;
+}
+
+void LoudnessPartitionedConvolution::reset(Filter& filter) const noexcept
+{
+    filter.accumulators.clear();
+    filter.overlap.clear();
+    filter.position = 0;
+    filter.block = 0;
+}
+
+void LoudnessPartitionedConvolution::copyState(const Filter& from, Filter& to) const noexcept
+{
+    if (&from == &to)
+        return;
+    const std::size_t accumulators = std::min(from.accumulators.size(), to.accumulators.size());
+    const std::size_t overlap = std::min(from.overlap.size(), to.overlap.size());
+    std::copy(from.accumulators.data(), from.accumulators.data() + accumulators, to.accumulators.data());
+    std::copy(from.overlap.data(), from.overlap.data() + overlap, to.overlap.data());
+    to.position = from.position;
+    to.block = from.block;
+}
+
+void LoudnessPartitionedConvolution::transformKernel(const double* taps, int length,
+                                                     double* spectrum) noexcept
+{
+    if (partitionCount == 0)
+        return;
+    const int b = partitionSize;
+    const int m = 2 * b;
+    const double scale = 1.0 / m;
+    length = std::clamp(length, 0, kernelLength);
+    double* time = timeBlock.data();
+    for (int k = 0; k < partitionCount; ++k)
+    {
+        const int begin = std::min(k * b, length);
+        const int end = k == partitionCount - 1 ? length : std::min(begin + b, length);
+        std::fill(time, time + m, 0.0);
+        for (int i = begin; i < end; ++i)
+            time[i - begin] = taps[i] * scale;
+        double* out = spectrum + static_cast<std::ptrdiff_t>(k) * stride;
+        fft.forward(time, asComplex(out));
+        std::fill(out + 2 * (b + 1), out + stride, 0.0);
+    }
+}
+
+template <typename S>
+void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor, int offset, int n) noexcept
+{
+    double* time = timeBlock.data();
+    std::fill(time, time + 2 * partitionSize, 0.0);
+    for (int i = 0; i < n; ++i)
+        time[offset + i] = static_cast<double>(src[i]) / divisor;
+    fft.forward(time, asComplex(inputSpectrum.data()));
+}
+
+template <typename D>
+void LoudnessPartitionedConvolution::accumulate(Filter& filter, D* dst, int offset, int n) noexcept
+{
+    const int b = partitionSize;
+    const int values = 2 * (b + 1);
+    const double* x = inputSpectrum.data();
+    for (int k = 0; k < partitionCount; ++k)
+    {
+        const int slot = (filter.block + k) % partitionCount;
+        double* a = filter.accumulators.data() + static_cast<std::ptrdiff_t>(slot) * stride;
+        const double* h = filter.spectrum.data() + static_cast<std::ptrdiff_t>(k) * stride;
+        for (int j = 0; j < values; j += 2)
+        {
+            const double xr = x[j], xi = x[j + 1], hr = h[j], hi = h[j + 1];
+            a[j] += xr * hr - xi * hi;
+            a[j + 1] += xr * hi + xi * hr;
+        }
+    }
+
+    double* current = filter.accumulators.data() + static_cast<std::ptrdiff_t>(filter.block) * stride;
+    const bool finishes = offset + n == b;
+    if (dst == nullptr && !finishes)
+    {
+        filter.position = offset + n;
+        return;
+    }
+    double* time = timeBlock.data();
+    fft.inverse(asComplex(current), time);
+    double* overlap = filter.overlap.data();
+    if (dst != nullptr)
+        for (int i = 0; i < n; ++i)
+            dst[i] = static_cast<D>(time[offset + i] + overlap[offset + i]);
+    if (!finishes)
+    {
+        filter.position = offset + n;
+        return;
+    }
+    std::copy(time + b, time + 2 * b, overlap);
+    std::fill(current, current + stride, 0.0);
+    filter.block = (filter.block + 1) % partitionCount;
+    filter.position = 0;
+}
+
+template <typename S, typename D>
+void LoudnessPartitionedConvolution::process(const S* src, double divisor, int frames, Filter& filter,
+                                             D* dst) noexcept
+{
+    if (partitionCount == 0)
+        return;
+    for (int done = 0; done < frames;)
+    {
+        const int offset = filter.position;
+        const int n = std::min(frames - done, partitionSize - offset);
+        transformPiece(src + done, divisor, offset, n);
+        accumulate(filter, dst != nullptr ? dst + done : nullptr, offset, n);
+        done += n;
+    }
+}
+
+template <typename S>
+void LoudnessPartitionedConvolution::process(const S* src, double divisor, int frames, Filter& first,
+                                             double* firstOut, Filter& second, double* secondOut) noexcept
+{
+    if (partitionCount == 0)
+        return;
+    if (first.position != second.position || &first == &second)
+    {
+        process(src, divisor, frames, first, firstOut);
+        if (&first != &second)
+            process(src, divisor, frames, second, secondOut);
+        return;
+    }
+    for (int done = 0; done < frames;)
+    {
+        const int offset = first.position;
+        const int n = std::min(frames - done, partitionSize - offset);
+        transformPiece(src + done, divisor, offset, n);
+        accumulate(first, firstOut != nullptr ? firstOut + done : nullptr, offset, n);
+        accumulate(second, secondOut != nullptr ? secondOut + done : nullptr, offset, n);
+        done += n;
+    }
+}
+
+template void LoudnessPartitionedConvolution::process(const float*, double, int, Filter&, float*) noexcept;
+template void LoudnessPartitionedConvolution::process(const float*, double, int, Filter&, double*) noexcept;
+template void LoudnessPartitionedConvolution::process(const double*, double, int, Filter&, float*) noexcept;
+template void LoudnessPartitionedConvolution::process(const double*, double, int, Filter&, double*) noexcept;
+template void LoudnessPartitionedConvolution::process(const float*, double, int, Filter&, double*, Filter&,
+                                                      double*) noexcept;
+template void LoudnessPartitionedConvolution::process(const double*, double, int, Filter&, double*, Filter&,
+                                                      double*) noexcept;
+} // namespace ryx
