@@ -164,19 +164,27 @@ void LoudnessPartitionedConvolution::accumulate(Filter& filter, D* dst, int offs
 }
 
 template <typename S, typename D>
+void LoudnessPartitionedConvolution::run(const S* src, double divisor, int frames, Filter& first, D* firstOut,
+                                         Filter* second, double* secondOut) noexcept
+{
+    for (int done = 0; done < frames;)
+    {
+        const int offset = first.position;
+        const int n = std::min(frames - done, partitionSize - offset);
+        transformPiece(src + done, divisor, offset, n);
+        accumulate(first, firstOut != nullptr ? firstOut + done : nullptr, offset, n);
+        if (second != nullptr)
+            accumulate(*second, secondOut != nullptr ? secondOut + done : nullptr, offset, n);
+        done += n;
+    }
+}
+
+template <typename S, typename D>
 void LoudnessPartitionedConvolution::process(const S* src, double divisor, int frames, Filter& filter,
                                              D* dst) noexcept
 {
-    if (partitionCount == 0)
-        return;
-    for (int done = 0; done < frames;)
-    {
-        const int offset = filter.position;
-        const int n = std::min(frames - done, partitionSize - offset);
-        transformPiece(src + done, divisor, offset, n);
-        accumulate(filter, dst != nullptr ? dst + done : nullptr, offset, n);
-        done += n;
-    }
+    if (partitionCount != 0)
+        run(src, divisor, frames, filter, dst, nullptr, nullptr);
 }
 
 template <typename S>
@@ -185,22 +193,14 @@ void LoudnessPartitionedConvolution::process(const S* src, double divisor, int f
 {
     if (partitionCount == 0)
         return;
-    if (first.position != second.position || &first == &second)
+    if (first.position == second.position && &first != &second)
     {
-        process(src, divisor, frames, first, firstOut);
-        if (&first != &second)
-            process(src, divisor, frames, second, secondOut);
+        run(src, divisor, frames, first, firstOut, &second, secondOut);
         return;
     }
-    for (int done = 0; done < frames;)
-    {
-        const int offset = first.position;
-        const int n = std::min(frames - done, partitionSize - offset);
-        transformPiece(src + done, divisor, offset, n);
-        accumulate(first, firstOut != nullptr ? firstOut + done : nullptr, offset, n);
-        accumulate(second, secondOut != nullptr ? secondOut + done : nullptr, offset, n);
-        done += n;
-    }
+    run(src, divisor, frames, first, firstOut, nullptr, nullptr);
+    if (&first != &second)
+        run(src, divisor, frames, second, secondOut, nullptr, nullptr);
 }
 
 template void LoudnessPartitionedConvolution::process(const float*, double, int, Filter&, float*) noexcept;

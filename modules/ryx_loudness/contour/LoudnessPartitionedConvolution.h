@@ -94,6 +94,9 @@ public:
 private:
     template <typename S> void transformPiece(const S* src, double divisor, int offset, int n) noexcept;
     template <typename D> void accumulate(Filter& filter, D* dst, int offset, int n) noexcept;
+    template <typename S, typename D>
+    void run(const S* src, double divisor, int frames, Filter& first, D* firstOut, Filter* second,
+             double* secondOut) noexcept;
 
     PluginRealFft fft;
     PluginAlignedBuffer<double> timeBlock, inputSpectrum;
