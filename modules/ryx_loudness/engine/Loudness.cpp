@@ -1,5 +1,6 @@
 #include <ryx_loudness/engine/Loudness.h>
 
+#include <ryx_loudness/engine/LoudnessSnapshotsFiles.h>
 #include <ryx_loudness/framework/LoudnessRangePresetParams.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 
@@ -10,6 +11,27 @@ namespace ryx
 namespace
 {
 std::atomic<LoudnessLookAndFeelManager*> globalLookAndFeelManager{nullptr};
+
+/** The snapshot actions' view of the engine: its snapshot switches and its snapshot mutex. */
+class SnapshotFilesHost : public LoudnessSnapshotsFiles::Host
+{
+public:
+    explicit SnapshotFilesHost(Loudness& e)
+        : engine(e)
+    {
+    }
+
+    void enableSnapshot(int row) override { engine.setSnapshotEnable(row, true); }
+
+    void withSnapshots(const std::function<void(LoudnessSnapshots&)>& fn) override
+    {
+        const std::lock_guard<std::mutex> lock(engine.getSnapshotMutex());
+        fn(engine.getSnapshots());
+    }
+
+private:
+    Loudness& engine;
+};
 } // namespace
 
 void Loudness::setGlobalLookAndFeelManager(LoudnessLookAndFeelManager* manager) noexcept
@@ -32,6 +54,8 @@ Loudness::Loudness()
     const auto opened = openSettings();
     if (opened.failed())
         std::cerr << RyxProduct::pluginName << ": " << opened.getErrorMessage() << std::endl;
+    // The calibration table has just been read.
+    updateCalibrationOffsetOf(*this);
 
     LoudnessParams::addListener(this);
 }
@@ -176,4 +200,77 @@ void Loudness::runWithProcessingSuspended(const std::function<void()>& task)
     task();
 }
 
+//==================================================================================================
+juce::Result Loudness::importSnapshot(int type, juce::Component*)
+{
+    return startSnapshotChooser(type, false);
+}
+
+juce::Result Loudness::exportSnapshot(int type, juce::Component*)
+{
+    return startSnapshotChooser(type, true);
+}
+
+juce::Result Loudness::startSnapshotChooser(int type, bool save)
+{
+    if (type < 0 || type >= LoudnessSnapshots::numRows)
+        return juce::Result::fail("No such snapshot: " + juce::String(type));
+
+    const juce::String title = save ? "Export snapshot..." : "Import snapshot...";
+    snapshotChooser = std::make_unique<juce::FileChooser>(title, juce::File(), "*.xml", true);
+    snapshotChooserRow = type;
+    snapshotChooserSaves = save;
+    snapshotChooserCallback = [this, title](const juce::FileChooser& chooser)
+    {
+        const auto result = completeSnapshotChoice(chooser.getURLResult(), true);
+        if (result.failed())
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title,
+                                                   result.getErrorMessage());
+    };
+    // The save dialog asks before it returns an existing file.
+    const int flags =
+        juce::FileBrowserComponent::canSelectFiles |
+        (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+              : juce::FileBrowserComponent::openMode);
+    if (launchSnapshotChooser(*snapshotChooser, flags, snapshotChooserCallback))
+        return juce::Result::ok();
+
+    snapshotChooserRow = -1;
+    snapshotChooserCallback = nullptr;
+    snapshotChooser.reset();
+    return juce::Result::fail(title.dropLastCharacters(3) +
+                              ": no file dialog can be shown without a display");
+}
+
+bool Loudness::launchSnapshotChooser(juce::FileChooser& chooser, int flags,
+                                     const std::function<void(const juce::FileChooser&)>& callback)
+{
+    // JUCE draws its windows through X11 here, which needs a display.
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        return false;
+    chooser.launchAsync(flags, callback);
+    return true;
+}
+
+juce::Result Loudness::completeSnapshotChoice(const juce::URL& chosen, bool replaceExisting)
+{
+    const int row = snapshotChooserRow;
+    const bool save = snapshotChooserSaves;
+    snapshotChooserRow = -1;
+    if (row < 0 || !chosen.isLocalFile())
+        return juce::Result::ok();
+
+    SnapshotFilesHost host(*this);
+    LoudnessSnapshotsFiles files(host);
+    return save ? files.exportFile(row, chosen.getLocalFile(), replaceExisting)
+                : files.importFile(row, chosen.getLocalFile());
+}
+
+void Loudness::copySnapshot(int from, int to)
+{
+    if (from < 0 || from >= LoudnessSnapshots::numRows || to < 0 || to >= LoudnessSnapshots::numRows)
+        return;
+    SnapshotFilesHost host(*this);
+    LoudnessSnapshotsFiles(host).copySnapshot(from, to);
+}
 } // namespace ryx

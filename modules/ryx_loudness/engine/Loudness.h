@@ -20,6 +20,8 @@
 #include <ryx_loudness/framework/LoudnessPresets.h>
 #include <ryx_loudness/framework/LoudnessPresetsHost.h>
 #include <ryx_loudness/framework/LoudnessRangePresetTarget.h>
+#include <ryx_loudness/framework/PluginAllocMonitor.h>
+#include <ryx_loudness/framework/PluginBase.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
 #include <ryx_loudness/limiter/LoudnessDistribution.h>
@@ -60,7 +62,9 @@ class LoudnessEngineHooks : public PluginParamsListener,
     holding a later one); `process` takes the first three.
 */
 class Loudness
-    : public LoudnessEngineHooks,
+    : public PluginBase,
+      public PluginAllocMonitor,
+      public LoudnessEngineHooks,
       public LoudnessGlobals,
       public LoudnessChannelArrangements,
       public LoudnessParams,
@@ -146,7 +150,9 @@ public:
     void floatParameterChanged(int index, float oldValue, float newValue, bool transient) override;
     void intParameterChanged(int index, int oldValue, int newValue, bool transient) override;
     void boolParameterChanged(int index, bool oldValue, bool newValue, bool transient) override;
-    void allParametersChanged() override {}
+    /** Every parameter may have changed (state restore, preset apply): refreshes what the
+        handlers keep derived from them. */
+    void allParametersChanged() override;
 
     /** Full parameter reset around a suspension guard, with parametersAboutToReset and
         parametersReset; clears the manual-range flag on a general reset that keeps no
@@ -167,6 +173,23 @@ public:
 
     /** Discards every stored snapshot and, before an analysis exists, the history. */
     void invalidateSnapshots();
+
+    //==============================================================================================
+    // Snapshot files (message thread). `type` is the snapshot row (MeasurementType 0 to 3).
+    /** Open the asynchronous "Import snapshot..." / "Export snapshot..." dialog ("*.xml", no
+        initial file; the component is not used); each call replaces the previous dialog. When
+        the dialog closes on a file, the file is read into the row (its snapshot switched on) or
+        the row is written to it; a failure is shown in a message box. Fail at once, with
+        nothing pending, when no dialog can be shown (no display). */
+    juce::Result importSnapshot(int type, juce::Component* parent = nullptr);
+    juce::Result exportSnapshot(int type, juce::Component* parent = nullptr);
+    /** Completes the pending import or export with the chosen location, as the dialog does
+        when it closes. An export replaces an existing file only with replaceExisting (the
+        dialog passes true: it has asked), else fails and says so. A non-file URL, or nothing
+        pending, does nothing and succeeds. */
+    juce::Result completeSnapshotChoice(const juce::URL& chosen, bool replaceExisting = false);
+    /** Switches the target row's snapshot on and copies the source row's stored channels. */
+    void copySnapshot(int from, int to);
 
     /** Channel arrangement changed: rebuild the meters and contour filter for it. */
     void arrangementsChanged() override;
@@ -302,6 +325,11 @@ public:
     juce::File getGlobalSettingsFile() const { return getSettingsFile(); }
 
 protected:
+    /** Shows the snapshot dialog with `callback` as its completion; false when no dialog can be
+        shown. Tests and scripted runs override it to choose without a display. */
+    virtual bool launchSnapshotChooser(juce::FileChooser& chooser, int flags,
+                                       const std::function<void(const juce::FileChooser&)>& callback);
+
     void playbackStateChangedFrom(int oldState, int newState) override;
     void optimizationStateChangedFrom(int oldState, int newState) override;
 
@@ -330,9 +358,14 @@ private:
                         const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
                         std::int64_t position, bool hostBypass);
 
+    juce::Result startSnapshotChooser(int type, bool save);
+
     // 1. Snapshot file chooser and its callback (import and export).
     std::function<void(const juce::FileChooser&)> snapshotChooserCallback;
     std::unique_ptr<juce::FileChooser> snapshotChooser;
+    /** The row and direction of the dialog in `snapshotChooser` (row -1: nothing pending). */
+    int snapshotChooserRow = -1;
+    bool snapshotChooserSaves = false;
 
     // 2. DSP mutex and DSP state.
     mutable std::mutex dspMutex;

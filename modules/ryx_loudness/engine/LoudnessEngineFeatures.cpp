@@ -1,36 +1,29 @@
 #include <ryx_loudness/engine/LoudnessEngineFeatures.h>
 
+#include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessMeter.h>
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/framework/PluginParamsEnums.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace ryx
 {
-namespace
-{
-constexpr int kCompensationGainDeltaDb = 196;
-constexpr int kCompensationTargetLoudness = 197;
-constexpr int kCompensationMode = 70;
-constexpr int kCompensationLearn = 84;
-constexpr int kChannelLinkIntegrated = 46;
-constexpr int kIntegrated = 10;
-constexpr int kIntegratedLinked = 11;
-} // namespace
 
 bool LoudnessLimiterCompensationFeature::updateCompensationGainDeltaDb(const LoudnessParams& params,
                                                                        const LoudnessMeter& outputBank)
 {
-    learnState.compensationMode = params.getInt(kCompensationMode);
-    learnState.learnEnabled = params.getBool(kCompensationLearn);
+    learnState.compensationMode = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE);
+    learnState.learnEnabled = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN);
     if (!learnState.learnEnabled)
         return false;
 
     const bool accumulated = learnState.compensationMode == 0;
     float measured = -std::numeric_limits<float>::infinity();
-    if (params.getBool(kChannelLinkIntegrated))
-        measured = outputBank.getValue(-1, kIntegratedLinked, accumulated);
+    if (params.getBool(PLUGIN_PARAM_BOOL_CHANNEL_LINK_INTEGRATED))
+        measured = outputBank.getValue(-1, LOUDNESS_WINDOW_INTEGRATED_LINKED, accumulated);
     else
     {
         double sum = 0.0;
@@ -39,7 +32,7 @@ bool LoudnessLimiterCompensationFeature::updateCompensationGainDeltaDb(const Lou
         {
             if (channel >= outputBank.getNumChannels())
                 break;
-            const float value = outputBank.getValue(channel, kIntegrated, accumulated);
+            const float value = outputBank.getValue(channel, LOUDNESS_WINDOW_INTEGRATED, accumulated);
             if (std::isfinite(value))
             {
                 sum += value;
@@ -49,7 +42,7 @@ bool LoudnessLimiterCompensationFeature::updateCompensationGainDeltaDb(const Lou
         if (count > 0)
             measured = static_cast<float>(sum / count);
     }
-    const float target = params.getFloat(kCompensationTargetLoudness);
+    const float target = params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_TARGET_LOUDNESS);
     if (!std::isfinite(measured) || !std::isfinite(target))
         return false;
 
@@ -64,8 +57,9 @@ bool LoudnessLimiterCompensationFeature::updateCompensationGainDeltaDb(const Lou
 
 float LoudnessLimiterCompensationFeature::resolveCompensationGainDeltaDb(const LoudnessParams& params) const
 {
-    return params.getBool(kCompensationLearn) ? learnState.liveGainDeltaDb
-                                              : params.getFloat(kCompensationGainDeltaDb);
+    return params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN)
+               ? learnState.liveGainDeltaDb
+               : params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
 }
 
 void LoudnessLimiterCompensationFeature::startLearning()
@@ -78,42 +72,67 @@ void LoudnessLimiterCompensationFeature::startLearning()
 
 void LoudnessLimiterCompensationFeature::compensationLearnChanged(LoudnessParams& params)
 {
-    if (params.getBool(kCompensationLearn))
+    if (params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN))
     {
-        learnState.compensationMode = params.getInt(kCompensationMode);
+        learnState.compensationMode = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE);
         startLearning();
         return;
     }
     const float live = learnState.liveGainDeltaDb;
-    const float stored = params.getFloat(kCompensationGainDeltaDb);
+    const float stored = params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
     if (learnState.learnEnabled &&
         (std::isnan(live) || std::isnan(stored) || std::abs(live - stored) >= deltaResolutionDb))
-        params.setFloat(kCompensationGainDeltaDb, live);
-    learnState.gainInEffectDb = params.getBool(kCompensationLearn)
+        params.setFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB, live);
+    learnState.gainInEffectDb = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN)
                                     ? learnState.liveGainDeltaDb
-                                    : params.getFloat(kCompensationGainDeltaDb);
-    learnState.compensationMode = params.getInt(kCompensationMode);
-    learnState.learnEnabled = params.getBool(kCompensationLearn);
+                                    : params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
+    learnState.compensationMode = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE);
+    learnState.learnEnabled = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN);
 }
 
 void LoudnessLimiterCompensationFeature::compensationModeChanged(LoudnessParams& params)
 {
-    const int mode = params.getInt(kCompensationMode);
+    const int mode = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE);
     if (mode != learnState.compensationMode)
     {
         learnState.compensationMode = mode;
-        if (params.getBool(kCompensationLearn))
+        if (params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN))
             startLearning();
         else
             learnState.learnEnabled = false;
         return;
     }
     learnState.compensationMode = mode;
-    learnState.learnEnabled = params.getBool(kCompensationLearn);
+    learnState.learnEnabled = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN);
 }
-} // namespace ryx
 
-namespace ryx
+//==================================================================================================
+void LoudnessContourFrequencyResponseFeature::copyContourCurves()
 {
-void LoudnessAdaptiveSPLFeature::prepareCalibrationSignals(double /*sampleRate*/) {}
+    // Compiled only where the engine has the feature (host() names the engine).
+    if constexpr (pluginHasFeature<Loudness, LoudnessContourFrequencyResponseFeature>)
+    {
+        auto& engine = host();
+        const std::lock_guard<std::mutex> dspLock(engine.getDspMutex());
+        auto& dsp = engine.getDspState();
+        LoudnessContour* contour = dsp.contour.get();
+        const int points = contour != nullptr ? contour->getResponseLength() : 0;
+        if (points <= 0)
+            return;
+
+        const std::lock_guard<std::mutex> historyLock(engine.getHistoryMutex());
+        const int channels = std::min(dsp.preparedInputChannels, contour->getNumChannels());
+        if (static_cast<int>(contourCurves.size()) < channels)
+            contourCurves.resize(static_cast<std::size_t>(channels));
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto& curve = contourCurves[static_cast<std::size_t>(channel)];
+            const bool changed = contour->consumeResponseChanged(channel);
+            if (!changed && static_cast<int>(curve.size()) == points)
+                continue;
+            if (const float* response = contour->getResponse(channel))
+                curve.assign(response, response + points);
+        }
+    }
+}
 } // namespace ryx

@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/Loudness.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 
 #include <algorithm>
@@ -24,15 +26,39 @@ struct IndexSet
 
 // Parameters whose edit the display shows as the parameter context.
 const IndexSet floatTouchSet{
-    {{29, 37}, {84, 87}, {97, 98}, {106, 109}, {122, 133}, {151, 151}, {153, 159}, {162, 189}}};
-const IndexSet intTouchSet{{{50, 52}, {54, 63}}};
-const IndexSet boolTouchSet{{{67, 80}}};
+    {{PLUGIN_PARAM_FLOAT_SOURCE_MIN_LUFS, PLUGIN_PARAM_FLOAT_KNEE},
+     {PLUGIN_PARAM_FLOAT_THRESHOLD_LUFS, PLUGIN_PARAM_FLOAT_RATIO_EXPAND},
+     {PLUGIN_PARAM_FLOAT_SOURCE_MIN_PERCENTILE, PLUGIN_PARAM_FLOAT_SOURCE_MAX_PERCENTILE},
+     {PLUGIN_PARAM_FLOAT_DISTRIBUTION_MIN, PLUGIN_PARAM_FLOAT_DISTRIBUTION_RANGE},
+     {PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_MOMENTARY, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_INTEGRATED},
+     {PLUGIN_PARAM_FLOAT_LOW_LEVEL_KNEE, PLUGIN_PARAM_FLOAT_LOW_LEVEL_KNEE},
+     {PLUGIN_PARAM_FLOAT_SIDECHAIN_KNEE, PLUGIN_PARAM_FLOAT_DETECTOR_EQ_TRIM},
+     {PLUGIN_PARAM_FLOAT_EQ_UTIL_LP_FREQ, PLUGIN_PARAM_FLOAT_EQ_BAND8_Q}}};
+const IndexSet intTouchSet{
+    {{PLUGIN_PARAM_INT_DETECTOR_EQ_LOW_PASS_SLOPE, PLUGIN_PARAM_INT_DETECTOR_EQ_HIGH_PASS_SLOPE},
+     {PLUGIN_PARAM_INT_EQ_UTIL_LP_SLOPE, PLUGIN_PARAM_INT_EQ_BAND8_TYPE}}};
+const IndexSet boolTouchSet{
+    {{PLUGIN_PARAM_BOOL_DETECTOR_EQ_LOW_PASS_ENABLED, PLUGIN_PARAM_BOOL_EQ_BAND8_ENABLED}}};
 
 // Parameters the block processing reads into its meter settings.
-const IndexSet floatMeterSet{{{96, 96}, {103, 105}, {154, 160}, {196, 196}}};
-const IndexSet intMeterSet{{{14, 15}, {24, 24}, {37, 39}, {50, 52}, {68, 68}, {70, 70}}};
-const IndexSet boolMeterSet{{{36, 36}, {67, 69}, {84, 84}}};
+const IndexSet floatMeterSet{
+    {{PLUGIN_PARAM_FLOAT_ADAPTIVE_THRESHOLD, PLUGIN_PARAM_FLOAT_ADAPTIVE_THRESHOLD},
+     {PLUGIN_PARAM_FLOAT_RMS_WINDOW_MS, PLUGIN_PARAM_FLOAT_SHORT_TERM_WINDOW_MS},
+     {PLUGIN_PARAM_FLOAT_DETECTOR_EQ_LOW_PASS_FREQ, PLUGIN_PARAM_FLOAT_DETECTOR_EQ_MIX},
+     {PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB, PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB}}};
+const IndexSet intMeterSet{
+    {{PLUGIN_PARAM_INT_METER_TYPE, PLUGIN_PARAM_INT_METER_TYPE_V2},
+     {PLUGIN_PARAM_INT_ADAPTIVE_TYPE, PLUGIN_PARAM_INT_ADAPTIVE_TYPE},
+     {PLUGIN_PARAM_INT_LOUDNESS_CONTOUR_TYPE, PLUGIN_PARAM_INT_IIR_CONTOUR_TYPE_V2},
+     {PLUGIN_PARAM_INT_DETECTOR_EQ_LOW_PASS_SLOPE, PLUGIN_PARAM_INT_DETECTOR_EQ_HIGH_PASS_SLOPE},
+     {PLUGIN_PARAM_INT_GUARD_MODE, PLUGIN_PARAM_INT_GUARD_MODE},
+     {PLUGIN_PARAM_INT_COMPENSATION_MODE, PLUGIN_PARAM_INT_COMPENSATION_MODE}}};
+const IndexSet boolMeterSet{
+    {{PLUGIN_PARAM_BOOL_ADAPTIVE_EDGES, PLUGIN_PARAM_BOOL_ADAPTIVE_EDGES},
+     {PLUGIN_PARAM_BOOL_DETECTOR_EQ_LOW_PASS_ENABLED, PLUGIN_PARAM_BOOL_DETECTOR_EQ_HIGH_PASS_ENABLED},
+     {PLUGIN_PARAM_BOOL_COMPENSATION_LEARN, PLUGIN_PARAM_BOOL_COMPENSATION_LEARN}}};
 
+// Parameter-context kinds of the display.
 constexpr int kContextFloat = 1;
 constexpr int kContextInt = 2;
 constexpr int kContextBool = 3;
@@ -94,22 +120,32 @@ void Loudness::floatParameterChanged(int index, float /*oldValue*/, float newVal
     if (floatMeterSet.contains(index))
         raiseMeterSettingsChanged();
 
-    if ((index >= 0 && index <= 7) || (index >= 134 && index <= 137))
+    if ((index >= PLUGIN_PARAM_FLOAT_BLOCK_SIZE && index <= PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET_BEATS_DEN) ||
+        (index >= PLUGIN_PARAM_FLOAT_ATTACK_BUDGET && index <= PLUGIN_PARAM_FLOAT_ATTACK_BUDGET_BEATS_DEN))
         reprepare(false);
-    else if (index >= 12 && index <= 16)
+    else if (index >= PLUGIN_PARAM_FLOAT_HISTORY_LENGTH &&
+             index <= PLUGIN_PARAM_FLOAT_HISTORY_LENGTH_BEATS_DEN)
         historyReset(false, false);
-    else if (index == 142)
+    else if (index == PLUGIN_PARAM_FLOAT_KAISER_BETA)
     {
         const std::lock_guard<std::mutex> dspLock(dspMutex);
         const std::lock_guard<std::mutex> historyLock(historyMutex);
         history.reset(true, true);
     }
-    else if (index == 106 || index == 107)
-        setDistributionRange(index == 106 ? newValue : getFloat(106),
-                             index == 107 ? newValue : getFloat(107));
-    else if (index == 108 || index == 109)
-        setDistributionLoudness(index == 108 ? newValue : getFloat(108),
-                                index == 109 ? newValue : getFloat(109));
+    else if (index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_MIN || index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_MAX)
+        setDistributionRange(
+            index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_MIN ? newValue
+                                                         : getFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_MIN),
+            index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_MAX ? newValue
+                                                         : getFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_MAX));
+    else if (index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_LOUDNESS ||
+             index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_RANGE)
+        setDistributionLoudness(index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_LOUDNESS
+                                    ? newValue
+                                    : getFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_LOUDNESS),
+                                index == PLUGIN_PARAM_FLOAT_DISTRIBUTION_RANGE
+                                    ? newValue
+                                    : getFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_RANGE));
     else if (index >= LoudnessLookAndFeelManager::firstColourParam &&
              index <= LoudnessLookAndFeelManager::lastColourParam)
         getLookAndFeelManager().themeColourChanged(*this, index, newValue);
@@ -117,43 +153,43 @@ void Loudness::floatParameterChanged(int index, float /*oldValue*/, float newVal
     {
         switch (index)
         {
-            case 21:
-                setFloat(22, newValue * 100.0f);
+            case PLUGIN_PARAM_FLOAT_ATTACK_LOOKAHEAD_RATIO:
+                setFloat(PLUGIN_PARAM_FLOAT_ATTACK_LOOKAHEAD_PERCENT, newValue * 100.0f);
                 break;
-            case 27:
-                setFloat(28, newValue * 100.0f);
+            case PLUGIN_PARAM_FLOAT_RELEASE_LOOKAHEAD_RATIO:
+                setFloat(PLUGIN_PARAM_FLOAT_RELEASE_LOOKAHEAD_PERCENT, newValue * 100.0f);
                 break;
-            case 44:
-                setFloat(45, newValue * 100.0f);
+            case PLUGIN_PARAM_FLOAT_ATTACK_HOLD_LOOKAHEAD_RATIO:
+                setFloat(PLUGIN_PARAM_FLOAT_ATTACK_HOLD_LOOKAHEAD_PERCENT, newValue * 100.0f);
                 break;
-            case 48:
-                setFloat(49, newValue * 100.0f);
+            case PLUGIN_PARAM_FLOAT_RELEASE_HOLD_LOOKAHEAD_RATIO:
+                setFloat(PLUGIN_PARAM_FLOAT_RELEASE_HOLD_LOOKAHEAD_PERCENT, newValue * 100.0f);
                 break;
-            case 38:
-                setFloat(39, newValue);
+            case PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS:
+                setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2, newValue);
                 break;
-            case 72:
-                setFloat(73, newValue);
+            case PLUGIN_PARAM_FLOAT_INPUT_GAIN:
+                setFloat(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2, newValue);
                 break;
-            case 74:
-                setFloat(75, newValue);
+            case PLUGIN_PARAM_FLOAT_OUTPUT_GAIN:
+                setFloat(PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2, newValue);
                 break;
-            case 76:
-            case 77:
-                setFloat(78, newValue);
+            case PLUGIN_PARAM_FLOAT_QUELVANO:
+            case PLUGIN_PARAM_FLOAT_QUELVANO_V2:
+                setFloat(PLUGIN_PARAM_FLOAT_QUELVANO_V3, newValue);
                 break;
-            case 101:
+            case PLUGIN_PARAM_FLOAT_MAX_RANGE_POSITIVE:
                 if constexpr (RyxProduct::kind == ProductKind::gain)
-                    setFloat(80, newValue);
+                    setFloat(PLUGIN_PARAM_FLOAT_QUELVANO_MAX, newValue);
                 break;
-            case 102:
+            case PLUGIN_PARAM_FLOAT_MAX_RANGE_NEGATIVE:
                 if constexpr (RyxProduct::kind == ProductKind::gain)
-                    setFloat(79, newValue);
+                    setFloat(PLUGIN_PARAM_FLOAT_QUELVANO_MIN, newValue);
                 break;
-            case 147:
-                setFloat(148, newValue);
+            case PLUGIN_PARAM_FLOAT_TARGET_LOUDNESS:
+                setFloat(PLUGIN_PARAM_FLOAT_TARGET_LOUDNESS_V2, newValue);
                 break;
-            case 146:
+            case PLUGIN_PARAM_FLOAT_CALIBRATION_OFFSET:
                 calibrationRule();
                 break;
             default:
@@ -164,6 +200,10 @@ void Loudness::floatParameterChanged(int index, float /*oldValue*/, float newVal
 
 void Loudness::intParameterChanged(int index, int /*oldValue*/, int newValue, bool transient)
 {
+    // The calibration offset follows every change of what it is looked up by, transient or not.
+    if (index == PLUGIN_PARAM_INT_CALIBRATION_SIGNAL_TYPE_V2 || index == PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2 ||
+        index == PLUGIN_PARAM_INT_IIR_CONTOUR_TYPE_V2 || index == PLUGIN_PARAM_INT_LOUDNESS_CONTOUR_TYPE)
+        updateCalibrationOffsetOf(*this);
     if (transient)
         return;
     if (intTouchSet.contains(index))
@@ -173,70 +213,71 @@ void Loudness::intParameterChanged(int index, int /*oldValue*/, int newValue, bo
 
     switch (index)
     {
-        case 0:
-        case 1:
-        case 28:
+        case PLUGIN_PARAM_INT_BLOCK_SIZE_UNITS:
+        case PLUGIN_PARAM_INT_LOOKAHEAD_BUDGET_UNITS:
+        case PLUGIN_PARAM_INT_ATTACK_BUDGET_UNITS:
             reprepare(false);
             break;
-        case 41:
+        case PLUGIN_PARAM_INT_PHASE_MODE:
             reprepare(true);
             break;
-        case 67:
+        case PLUGIN_PARAM_INT_TIMING_MODE_V3:
             reprepare(false);
             invalidateSnapshots();
             break;
-        case 10:
+        case PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2:
             invalidateSnapshots();
             break;
-        case 65:
-            setInt(67, timingModeFromV1(newValue));
-            setBool(39, newValue >= 4 && newValue <= 7);
+        case PLUGIN_PARAM_INT_TIMING_MODE:
+            setInt(PLUGIN_PARAM_INT_TIMING_MODE_V3, timingModeFromV1(newValue));
+            setBool(PLUGIN_PARAM_BOOL_TIMING_LOW_LATENCY, newValue >= 4 && newValue <= 7);
             break;
-        case 66:
-            setInt(67, timingModeFromV2(newValue));
+        case PLUGIN_PARAM_INT_TIMING_MODE_V2:
+            setInt(PLUGIN_PARAM_INT_TIMING_MODE_V3, timingModeFromV2(newValue));
             break;
-        case 2:
-            setInt(3, historyUnitsFromV1(newValue));
+        case PLUGIN_PARAM_INT_HISTORY_LENGTH_UNITS:
+            setInt(PLUGIN_PARAM_INT_HISTORY_LENGTH_UNITS_V2, historyUnitsFromV1(newValue));
             break;
-        case 3:
+        case PLUGIN_PARAM_INT_HISTORY_LENGTH_UNITS_V2:
             historyReset(false, false);
             break;
-        case 31:
-        case 32:
+        case PLUGIN_PARAM_INT_FFT_WINDOW_SIZE:
+        case PLUGIN_PARAM_INT_FFT_WINDOW_TYPE:
             historyReset(true, true);
             break;
-        case 9:
-            setInt(10, newValue);
+        case PLUGIN_PARAM_INT_LOUDNESS_TYPE:
+            setInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2, newValue);
             break;
-        case 14:
-            setInt(15, newValue);
+        case PLUGIN_PARAM_INT_METER_TYPE:
+            setInt(PLUGIN_PARAM_INT_METER_TYPE_V2, newValue);
             break;
-        case 7:
-            setInt(8, newValue);
+        case PLUGIN_PARAM_INT_LOOKAHEAD_MODE:
+            setInt(PLUGIN_PARAM_INT_LOOKAHEAD_MODE_V2, newValue);
             break;
-        case 69:
-            setInt(33, newValue);
+        case PLUGIN_PARAM_INT_FFT_SCALE_TYPE:
+            setInt(PLUGIN_PARAM_INT_FFT_SCALE_TYPE_V2, newValue);
             break;
-        case 38:
-            setInt(39, newValue == 0 ? 0 : newValue + 1);
+        case PLUGIN_PARAM_INT_IIR_CONTOUR_TYPE:
+            // The second form inserts ECMA-418 as value 1.
+            setInt(PLUGIN_PARAM_INT_IIR_CONTOUR_TYPE_V2, newValue == 0 ? 0 : newValue + 1);
             break;
-        case 42:
-            setInt(43, newValue);
+        case PLUGIN_PARAM_INT_CALIBRATION_SIGNAL_TYPE:
+            setInt(PLUGIN_PARAM_INT_CALIBRATION_SIGNAL_TYPE_V2, newValue);
             break;
-        case 43:
+        case PLUGIN_PARAM_INT_CALIBRATION_SIGNAL_TYPE_V2:
             calibrationRule();
             break;
-        case 44:
-            setInt(45, newValue);
+        case PLUGIN_PARAM_INT_QUELVANO_MODE:
+            setInt(PLUGIN_PARAM_INT_QUELVANO_MODE_V2, newValue);
             break;
-        case 48:
-            setInt(49, newValue);
+        case PLUGIN_PARAM_INT_SIDECHAIN_MODE:
+            setInt(PLUGIN_PARAM_INT_SIDECHAIN_MODE_V2, newValue);
             break;
-        case 18:
-        case 19:
-            setInt(20, lowLevelTypeFromV1(newValue));
+        case PLUGIN_PARAM_INT_LOW_LEVEL_TYPE:
+        case PLUGIN_PARAM_INT_LOW_LEVEL_TYPE_V2:
+            setInt(PLUGIN_PARAM_INT_LOW_LEVEL_TYPE_V3, lowLevelTypeFromV1(newValue));
             break;
-        case 70:
+        case PLUGIN_PARAM_INT_COMPENSATION_MODE:
             compensationRule(false);
             break;
         default:
@@ -255,36 +296,38 @@ void Loudness::boolParameterChanged(int index, bool /*oldValue*/, bool newValue,
 
     switch (index)
     {
-        case 2:
-        case 59:
+        case PLUGIN_PARAM_BOOL_DELAY_COMPENSATION:
+        case PLUGIN_PARAM_BOOL_ENABLE_GAIN_CORRECTION:
             reprepare(true);
             break;
-        case 39:
+        case PLUGIN_PARAM_BOOL_TIMING_LOW_LATENCY:
             reprepare(false);
             break;
-        case 4:
+        case PLUGIN_PARAM_BOOL_HISTOGRAM_HOLD:
             historyReset(true, true);
             break;
-        case 40:
+        case PLUGIN_PARAM_BOOL_CHANNEL_LINK:
             invalidateSnapshots();
             break;
-        case 7:
+        case PLUGIN_PARAM_BOOL_PREFER_DARK:
             getLookAndFeelManager().updateColours(newValue);
             notifyStateChanged();
             break;
-        case 22:
-        case 23:
-        case 24:
+        case PLUGIN_PARAM_BOOL_SNAPSHOT_ENABLE_SRC:
+        case PLUGIN_PARAM_BOOL_SNAPSHOT_ENABLE_TRG:
+        case PLUGIN_PARAM_BOOL_SNAPSHOT_ENABLE_OUT:
         {
+            // Snapshot rows Source 0, Target 2, Output 3 (Normal has no switch).
             static constexpr int rows[] = {0, 2, 3};
             const std::lock_guard<std::mutex> lock(snapshotMutex);
-            snapshots.requestCapture(rows[index - 22], newValue);
+            snapshots.requestCapture(rows[index - PLUGIN_PARAM_BOOL_SNAPSHOT_ENABLE_SRC], newValue);
             break;
         }
-        case 61:
-            setInt(45, newValue ? 0 : 2);
+        case PLUGIN_PARAM_BOOL_APPLY_GAIN:
+            // On: mode 0 "Compensated Gain Control"; off: mode 2 "Translation Check".
+            setInt(PLUGIN_PARAM_INT_QUELVANO_MODE_V2, newValue ? 0 : 2);
             break;
-        case 84:
+        case PLUGIN_PARAM_BOOL_COMPENSATION_LEARN:
             compensationRule(true);
             break;
         default:
@@ -292,14 +335,20 @@ void Loudness::boolParameterChanged(int index, bool /*oldValue*/, bool newValue,
     }
 }
 
+void Loudness::allParametersChanged()
+{
+    updateCalibrationOffsetOf(*this);
+}
+
 //==================================================================================================
 void Loudness::calibrationRule()
 {
     if constexpr (isLimiter)
         return;
-    const int signal = getInt(43);
-    if (getBool(64) && (signal == 3 || signal == 4))
-        setFloat(143, 65.0f - getFloat(146));
+    // The headphone dialog signals 3 and 4 calibrate to 65 dB SPL.
+    const int signal = getInt(PLUGIN_PARAM_INT_CALIBRATION_SIGNAL_TYPE_V2);
+    if (getBool(PLUGIN_PARAM_BOOL_PLAY_CALIBRATION_SIGNAL) && (signal == 3 || signal == 4))
+        setFloat(PLUGIN_PARAM_FLOAT_REFERENCE_SPL, 65.0f - getFloat(PLUGIN_PARAM_FLOAT_CALIBRATION_OFFSET));
 }
 
 void Loudness::compensationRule(bool learnChanged)
@@ -315,14 +364,14 @@ void Loudness::historyReset(bool reallocate, bool clear)
 
 void Loudness::setDistributionRange(float minimum, float maximum)
 {
-    const int t = getInt(10);
-    if (t == 12)
+    const int t = getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2);
+    if (t == LOUDNESS_WINDOW_ALL)
         return;
     auto& range = getRanges(2);
     auto& centre = getRanges(3);
     for (size_t channel = 0; channel < range.size() && channel < centre.size(); ++channel)
         for (int type = 0; type < numWindowTypes; ++type)
-            if (t == 13 || t == type)
+            if (t == LOUDNESS_WINDOW_AUTO || t == type)
             {
                 range[channel][static_cast<size_t>(type)] = {minimum, maximum};
                 centre[channel][static_cast<size_t>(type)] = {(minimum + maximum) * 0.5f, maximum - minimum};
@@ -331,14 +380,14 @@ void Loudness::setDistributionRange(float minimum, float maximum)
 
 void Loudness::setDistributionLoudness(float loudness, float rangeWidth)
 {
-    const int t = getInt(10);
-    if (t == 12)
+    const int t = getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2);
+    if (t == LOUDNESS_WINDOW_ALL)
         return;
     auto& range = getRanges(2);
     auto& centre = getRanges(3);
     for (size_t channel = 0; channel < range.size() && channel < centre.size(); ++channel)
         for (int type = 0; type < numWindowTypes; ++type)
-            if (t == 13 || t == type)
+            if (t == LOUDNESS_WINDOW_AUTO || t == type)
             {
                 centre[channel][static_cast<size_t>(type)] = {loudness, rangeWidth};
                 range[channel][static_cast<size_t>(type)] = {loudness - rangeWidth * 0.5f,
@@ -364,9 +413,7 @@ void Loudness::resetParams(bool general, bool blockSize, bool transient, const P
     listeners.call([=](LoudnessListener& l) { l.parametersAboutToReset(general, blockSize, transient); });
     resetAnalysis();
     LoudnessParams::resetParams(general, blockSize, transient, veto);
-    constexpr int kBoolKind = 2;
-    constexpr int kRangeAuto = 5;
-    if (general && !(veto && veto(kBoolKind, kRangeAuto)))
+    if (general && !(veto && veto(PLUGIN_PARAM_KIND_BOOL, PLUGIN_PARAM_BOOL_RANGE_AUTO)))
         setManualRange(false);
     listeners.call([=](LoudnessListener& l) { l.parametersReset(general, blockSize, transient); });
 }
@@ -392,8 +439,9 @@ void Loudness::arrangementsChanged()
 //==================================================================================================
 void Loudness::syncLinkedLimiterCeilings()
 {
-    static constexpr int order[] = {5, 1, 0,
-                                    2, 4, 3}; // Integrated, Short-term, Momentary, RMS, Peak, True Peak
+    static constexpr int order[] = {LOUDNESS_ALGORITHM_INTEGRATED, LOUDNESS_ALGORITHM_SHORT_TERM,
+                                    LOUDNESS_ALGORITHM_MOMENTARY,  LOUDNESS_ALGORITHM_RMS,
+                                    LOUDNESS_ALGORITHM_PEAK,       LOUDNESS_ALGORITHM_TRUE_PEAK};
     for (const int algorithm : order)
         if (getBool(getThresholdLinkParam(algorithm)))
             setFloat(getLimiterCeilingParam(algorithm), getFloat(getLimiterThresholdParam(algorithm)));
