@@ -65,6 +65,9 @@ public:
         e.setInt(PLUGIN_PARAM_INT_BALLISTICS_TYPE, 0);
     }
 
+    /** The host bypass flag handed to every block. */
+    bool hostBypass = false;
+
     Loudness& operator*() noexcept { return *engine; }
     Loudness* operator->() noexcept { return engine.get(); }
 
@@ -110,7 +113,7 @@ public:
                     in.setSample(
                         c, k,
                         static_cast<Sample>(input[static_cast<size_t>(c)][static_cast<size_t>(start + k)]));
-            engine->process(channels, channels, in, in, result, start, false);
+            engine->process(channels, channels, in, in, result, start, hostBypass);
             for (int c = 0; c < channels; ++c)
                 for (int k = 0; k < n; ++k)
                     out[static_cast<size_t>(c)][static_cast<size_t>(start + k)] =
@@ -180,6 +183,24 @@ public:
 private:
     ebur128_state* state = nullptr;
 };
+
+/** Integrated loudness of each channel measured alone as one side of a pair (dual mono, as the
+    meter's per-channel loudness reads a channel of a stereo layout), averaged over the channels. */
+inline float perChannelIntegratedLufs(const Planar& x)
+{
+    double sum = 0.0;
+    for (const auto& channel : x)
+    {
+        ebur128_state* st = ebur128_init(1, static_cast<unsigned long>(LimiterRig::rate), EBUR128_MODE_I);
+        ebur128_set_channel(st, 0, EBUR128_DUAL_MONO);
+        ebur128_add_frames_float(st, channel.data(), channel.size());
+        double v = 0.0;
+        ebur128_loudness_global(st, &v);
+        ebur128_destroy(&st);
+        sum += v;
+    }
+    return static_cast<float>(sum / static_cast<double>(std::max<size_t>(x.size(), 1)));
+}
 
 /** Largest true peak over the channels by our meter (accumulated over the whole signal), dBTP. */
 inline float meterTruePeakDb(const Planar& x)

@@ -16,7 +16,9 @@ void LimiterDspState::resetFeed(int hop)
     sourceFeedOffset = 0;
     const auto size = static_cast<size_t>(std::max(hop, 0));
     floatHop.assign(size, 0.0f);
+    floatProbeHop.assign(size, 0.0f);
     doubleHop.assign(size, 0.0);
+    doubleProbeHop.assign(size, 0.0);
 }
 
 } // namespace ryx

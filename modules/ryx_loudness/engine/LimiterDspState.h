@@ -6,8 +6,10 @@
 #include <ryx_loudness/engine/LimiterChannelState.h>
 #include <ryx_loudness/engine/LimiterGainComputer.h>
 #include <ryx_loudness/engine/LimiterStageContext.h>
+#include <ryx_loudness/engine/LoudnessMeter.h>
 
 #include <atomic>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -42,9 +44,13 @@ struct LimiterDspState
     LimiterGainReadouts gainReadouts;
     /** What the block processing publishes; atomics, read without the DSP mutex. */
     LimiterReadouts readouts;
-    /** One hop of output per sample type. */
-    std::vector<float> floatHop;
-    std::vector<double> doubleHop;
+    /** Meter of the output with the compensation gain taken out, which compensation learning
+        reads: learning against the output itself would stop half-way, since the output already
+        carries the gain being learnt. Fed only while learning. */
+    std::unique_ptr<LoudnessMeter> compensationProbe;
+    /** One hop of output, and of the probe's feed, per sample type. */
+    std::vector<float> floatHop, floatProbeHop;
+    std::vector<double> doubleHop, doubleProbeHop;
 
     /** Fresh gain states for `channelCount` channels and a stage context whose window holds the
         measurement ring's `lookaheadRows` + 2 values. Not for the audio thread. */
@@ -60,6 +66,13 @@ struct LimiterDspState
             return floatHop;
         else
             return doubleHop;
+    }
+    template <typename T> std::vector<T>& probeBuffer() noexcept
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return floatProbeHop;
+        else
+            return doubleProbeHop;
     }
 };
 

@@ -199,7 +199,10 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
     state.channelFlags.assign(static_cast<size_t>(channels),
                               LoudnessChannelArrangements::ChannelFlags{false, false});
     if constexpr (isLimiter)
+    {
         state.limiter.resetChannels(std::max(channels, state.preparedOutputChannels), getLookaheadRows());
+        state.limiter.compensationProbe = buildMeterBank(state, error);
+    }
     state.measurements.reset(channels);
     state.lookaheadScratch.clear();
     state.lookaheadScratch.reserve(static_cast<size_t>(std::max(1, getLookaheadRows()) + 1));

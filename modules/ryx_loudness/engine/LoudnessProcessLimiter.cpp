@@ -32,7 +32,7 @@ template <class Engine> float compensationInEffect(const Engine& engine)
         return (void)engine, 0.0f;
 }
 
-/** One learning step of the compensation gain against the output bank. */
+/** One learning step of the compensation gain against `measured` (a bank measuring the output). */
 template <class Engine> void learnCompensation(Engine& engine, const LoudnessMeter& outputBank)
 {
     if constexpr (pluginHasFeature<Engine, LoudnessLimiterCompensationFeature>)
@@ -42,20 +42,21 @@ template <class Engine> void learnCompensation(Engine& engine, const LoudnessMet
         (void)engine, (void)outputBank;
 }
 
-/** The types the three banks measure: one bit per enabled stage's loudness type, and on the
-    output bank the integrated type that learning reads. */
+/** The types the banks measure: one bit per enabled stage's loudness type, and on the output
+    bank and the compensation probe the integrated type that learning reads. */
 struct BankMasks
 {
     int detector = 0;
     int source = 0;
     int output = 0;
+    int probe = 0;
 };
 
 BankMasks bankMasks(const LimiterGainSettings& gain, bool analysing, bool learning,
                     bool integratedLinked) noexcept
 {
     if (analysing)
-        return {allTypesMask, allTypesMask, allTypesMask};
+        return {allTypesMask, allTypesMask, allTypesMask, learning ? allTypesMask : 0};
     int stages = 0;
     for (int s = 0; s < limiterStageCount; ++s)
     {
@@ -64,10 +65,13 @@ BankMasks bankMasks(const LimiterGainSettings& gain, bool analysing, bool learni
             stages |= 1 << LoudnessParams::getWindowType(limiterStages[static_cast<size_t>(s)].algorithmType,
                                                          stage.linked);
     }
-    BankMasks masks{stages, stages, stages};
+    BankMasks masks{stages, stages, stages, 0};
     if (learning)
-        masks.output |=
+    {
+        masks.probe =
             1 << (integratedLinked ? LOUDNESS_WINDOW_INTEGRATED_LINKED : LOUDNESS_WINDOW_INTEGRATED);
+        masks.output |= masks.probe;
+    }
     return masks;
 }
 
@@ -90,6 +94,7 @@ struct LimiterBlock
     LoudnessTransferCurve curve;
     BankMasks masks;
     bool sidechain = false;
+    bool learning = false;
     bool playing = false;
     bool deltaHistory = false;
     float wet = 1.0f;
@@ -132,6 +137,9 @@ public:
         const T dryShare = static_cast<T>(1.0f - block.wet);
         const T outputGain = linearGain<T>(block.outputGainDb);
         const double processed = static_cast<double>(engine.processedSamples.load(std::memory_order_relaxed));
+        LoudnessMeter* probe = block.learning ? limiter.compensationProbe.get() : nullptr;
+        const float compensation = block.gain.compensationDb;
+        const T compensationOut = std::isfinite(compensation) ? linearGain<T>(-compensation) : T(1);
 
         bool anyProcessed = false;
         float lastReached = 0.0f;
@@ -187,6 +195,8 @@ public:
                 std::fill(out, out + hop, T(0));
             deliver(j, out, hop);
             outputBank.addFrames(j, out, hop);
+            if (probe != nullptr)
+                feedProbe(*probe, j, out, hop, flags.active && !bypass ? compensationOut : T(1));
         }
 
         LimiterReadouts& readouts = limiter.readouts;
@@ -237,6 +247,15 @@ private:
             std::copy(dry, dry + hop, out);
         else
             std::fill(out, out + hop, T(0));
+    }
+
+    /** The output with the compensation in the chain taken out (`scale`), for learning. */
+    void feedProbe(LoudnessMeter& probe, int j, const T* out, int hop, T scale)
+    {
+        std::vector<T>& scaled = dsp.limiter.probeBuffer<T>();
+        for (int k = 0; k < hop; ++k)
+            scaled[static_cast<size_t>(k)] = out[k] * scale;
+        probe.addFrames(j, scaled.data(), hop);
     }
 
     /** Appends the hop to the output queue and its peak to the output peak window. */
@@ -351,14 +370,19 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
     block.outputGainDb = getFloat(PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2);
     block.lookaheadHops = getLookaheadHops();
 
+    block.learning = getCompensationLearn() && dsp.limiter.compensationProbe != nullptr;
     block.masks = bankMasks(block.gain, getOptimizationState() == OPTIMIZATION_ANALYZING,
                             getCompensationLearn(), getChannelLink(LOUDNESS_ALGORITHM_INTEGRATED));
     detector->setKindMask(block.masks.detector);
     source->setKindMask(block.masks.source);
     outputBank->setKindMask(block.masks.output);
+    LoudnessMeter* probe = dsp.limiter.compensationProbe.get();
+    if (probe != nullptr)
+        probe->setKindMask(block.masks.probe);
     if (consumeMeterSettingsChanged())
-        for (LoudnessMeter* bank : {detector, source, outputBank})
-            applyMeterSettings(*this, *bank);
+        for (LoudnessMeter* bank : {detector, source, outputBank, probe})
+            if (bank != nullptr)
+                applyMeterSettings(*this, *bank);
 
     Steps::push(dsp, numIn, input, sidechain, position, block.base.inputGain);
 
@@ -427,7 +451,7 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
             work.process();
             steps.project(dsp.readRow, block.sidechain);
             steps.storeOutputLevels(*outputBank, block.masks.detector, std::min(numIn, numOut));
-            learnCompensation(*this, *outputBank);
+            learnCompensation(*this, probe != nullptr ? *probe : *outputBank);
         }
 
         Steps::popInputBlock(dsp, numIn);
