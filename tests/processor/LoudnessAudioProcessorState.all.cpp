@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
 #include <thread>
 
 namespace ryx
@@ -28,6 +28,20 @@ juce::MemoryBlock blockOfXml(const juce::String& xmlText)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xmlText), block);
     return block;
+}
+
+bool sameValues(const PluginState& a, const PluginState& b)
+{
+    for (int i = 0; i < kPluginParamFloatCount; ++i)
+        if (!(a.getFloat(i) == b.getFloat(i)) && !(std::isnan(a.getFloat(i)) && std::isnan(b.getFloat(i))))
+            return false;
+    for (int i = 0; i < kPluginParamIntCount; ++i)
+        if (a.getInt(i) != b.getInt(i))
+            return false;
+    for (int i = 0; i < kPluginParamBoolCount; ++i)
+        if (a.getBool(i) != b.getBool(i))
+            return false;
+    return true;
 }
 
 void expectSameParameters(const PluginParams& a, const PluginParams& b,
@@ -60,6 +74,7 @@ void expectSameParameters(const PluginParams& a, const PluginParams& b,
 TEST(LoudnessAudioProcessorState, RoundTripRestoresParametersSlotsAndEditorSize)
 {
     const auto source = test::makeProcessor(false);
+    source->prepareToPlay(48000.0, 512);
     auto& engine = source->getEngine();
     engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 35.5f);
     engine.setBool(PLUGIN_PARAM_BOOL_SHOW_AXIS, !engine.getBool(PLUGIN_PARAM_BOOL_SHOW_AXIS));
@@ -72,6 +87,7 @@ TEST(LoudnessAudioProcessorState, RoundTripRestoresParametersSlotsAndEditorSize)
     const auto block = saveState(*source);
 
     const auto target = test::makeProcessor(false);
+    target->prepareToPlay(48000.0, 512);
     ASSERT_TRUE(target->restoreState(block.getData(), static_cast<int>(block.getSize())).wasOk());
     expectSameParameters(engine, target->getEngine(), target->getHostParameters());
     EXPECT_FLOAT_EQ(target->getEngine().getFloat(PLUGIN_PARAM_FLOAT_DRY_WET), 80.0f);
@@ -150,7 +166,7 @@ TEST(LoudnessAudioProcessorState, DataThatIsNoStateIsRefusedAndChangesNothing)
         EXPECT_FALSE(result.getErrorMessage().isEmpty());
         processor->setStateInformation(c.data, c.size);
         EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_DRY_WET), 61.0f);
-        EXPECT_EQ(std::memcmp(&before, static_cast<const PluginState*>(&engine), sizeof(PluginState)), 0);
+        EXPECT_TRUE(sameValues(before, engine));
         EXPECT_EQ(processor->getUndoManager().getUndoDescriptions().size(), undoSteps);
         EXPECT_EQ(processor->getStateTree().getType().toString(), RyxProduct::processorName);
     }
