@@ -99,6 +99,20 @@ TEST(EngineProcess, ImpulseAtTheReportedLatencyForAnyHostBlock)
     }
 }
 
+TEST(EngineProcess, PhaseModeChangeRebuildsTheFilterAndTheLatency)
+{
+    Loudness engine;
+    prepare(engine, 512, 0, 512);
+    const int minimumPhase = engine.getLatencySamples();
+    engine.setInt(PLUGIN_PARAM_INT_PHASE_MODE, 1);
+    const int linearPhase = engine.getLatencySamples();
+    EXPECT_EQ(minimumPhase, 512);
+    EXPECT_GT(linearPhase, minimumPhase);
+    std::vector<float> impulse(static_cast<size_t>(linearPhase + 2048), 0.0f);
+    impulse[0] = 1.0f;
+    EXPECT_EQ(argMaxAbs(streamThrough<float>(engine, {impulse}, 1, fixedBlocks(512))[0]), linearPhase);
+}
+
 TEST(EngineProcess, EveryBypassIsTheInputDelayedBitExact)
 {
     const auto x = noise(20000, 1);

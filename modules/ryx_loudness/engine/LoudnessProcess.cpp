@@ -43,7 +43,8 @@ void Loudness::processGainContour(int numIn, int numOut, const juce::AudioBuffer
     const std::lock_guard<std::mutex> dspLock(dspMutex);
     numIn = std::max(0, std::min(numIn, dsp.preparedInputChannels));
     numOut = std::max(0, std::min(numOut, dsp.preparedOutputChannels));
-    if (dsp.unavailable || dsp.meters[0] == nullptr || dsp.contour == nullptr)
+    if (dsp.unavailable || dsp.meters[0] == nullptr || dsp.contour == nullptr ||
+        dsp.queues<T>().input->getBlockSize() <= 0)
     {
         Steps::passThrough(numIn, numOut, input, output);
         return;

@@ -1,0 +1,100 @@
+// The whole block processing of the gain product (queues, meter bank, look-ahead, FIR contour
+// filter, output type and dry/wet, peaks, spectrum frames) at 48 kHz stereo with the default
+// settings, in host blocks of 512 samples. One iteration is one second of audio; the counter
+// "x_realtime" is seconds of audio processed per second of CPU time on one core.
+
+#include <ryx_loudness/engine/Loudness.h>
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+template <class Setup> void runGainChain(benchmark::State& state, Setup setup)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int channels = 2;
+    ryx::Loudness engine;
+    setup(engine);
+    engine.prepareToPlay(rate, block, channels, channels);
+
+    const int samples = static_cast<int>(rate);
+    juce::AudioBuffer<float> programme(channels, samples);
+    std::mt19937 random(5);
+    std::normal_distribution<float> gauss(0.0f, 0.05f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            programme.setSample(
+                c, i, gauss(random) + 0.2f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * i / rate)));
+
+    juce::AudioBuffer<float> in(channels, block), out(channels, block);
+    std::int64_t position = 0;
+    for (auto _ : state)
+    {
+        for (int at = 0; at + block <= samples; at += block)
+        {
+            for (int c = 0; c < channels; ++c)
+                in.copyFrom(c, 0, programme, c, at, block);
+            engine.process(channels, channels, in, in, out, position, false);
+            position += block;
+        }
+        benchmark::DoNotOptimize(out.getReadPointer(0));
+    }
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(samples - samples % block) / rate,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel("per second of stereo 48 kHz audio, host blocks of 512");
+}
+
+void GainChainDefaults(benchmark::State& s)
+{
+    runGainChain(s, [](ryx::Loudness&) {});
+}
+void GainChainAdaptiveSPL(benchmark::State& s)
+{
+    runGainChain(s, [](ryx::Loudness& e) { e.setBool(ryx::PLUGIN_PARAM_BOOL_ADAPTIVE_SPL, true); });
+}
+/** Without the dithered ballistics the filter keeps its kernel while the level holds. */
+void GainChainUndithered(benchmark::State& s)
+{
+    runGainChain(s, [](ryx::Loudness& e) { e.setInt(ryx::PLUGIN_PARAM_INT_BALLISTICS_TYPE, 1); });
+}
+void GainChainLinearPhase(benchmark::State& s)
+{
+    runGainChain(s, [](ryx::Loudness& e) { e.setInt(ryx::PLUGIN_PARAM_INT_PHASE_MODE, 1); });
+}
+/** The chain around the filter: a flat filter in its place. */
+void GainChainFlatFilter(benchmark::State& s)
+{
+    runGainChain(s, [](ryx::Loudness& e) { e.setContourStandInLatency(0); });
+}
+} // namespace
+
+BENCHMARK(GainChainDefaults)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(GainChainAdaptiveSPL)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(GainChainUndithered)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(GainChainLinearPhase)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(GainChainFlatFilter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+int main(int argc, char** argv)
+{
+    // The engine reads and writes its per-user settings file: keep it in a private HOME.
+    const auto home = juce::File::createTempFile("ryx_bench_home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    home.deleteRecursively();
+    return 0;
+}
