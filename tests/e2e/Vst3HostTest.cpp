@@ -1,8 +1,13 @@
-// Loads the built Ryx Quelvano VST3 bundle through JUCE's own VST3 hosting code, prepares it
-// and processes audio.
+// Loads the built Ryx Quelvano VST3 bundle through JUCE's own VST3 hosting code: its parameters
+// by name and range, audio with the reported latency, and automation.
+
+#include <ryx_loudness/framework/PluginParams.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -54,5 +59,125 @@ TEST(Vst3Host, PreparesAndProcessesABlock)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
     }
+    plugin->releaseResources();
+}
+
+namespace
+{
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(128) == name)
+            return parameter;
+    return nullptr;
+}
+
+float textValue(juce::AudioProcessorParameter& parameter, float normalised)
+{
+    return parameter.getText(normalised, 64).getFloatValue();
+}
+
+/** Runs `blocks` blocks of `blockSize` with a unit impulse at the first sample of the first
+    block and returns the left output channel. */
+std::vector<float> impulseResponse(juce::AudioPluginInstance& plugin, int blockSize, int blocks)
+{
+    const int channels = juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+        if (block == 0)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample(ch, 0, 1.0f);
+        plugin.processBlock(buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+            out.push_back(buffer.getSample(0, i));
+    }
+    return out;
+}
+} // namespace
+
+TEST(Vst3Host, ShowsTheParametersByNameAndRange)
+{
+    juce::String error;
+    auto plugin = loadQuelvano(error);
+    ASSERT_NE(plugin, nullptr) << error;
+    EXPECT_GE(plugin->getParameters().size(), 67 + 29 + 31);
+
+    struct Expected
+    {
+        const char* id;
+        float min, max;
+    };
+    for (const auto& e : {Expected{"dryWet", 0.0f, 100.0f}, Expected{"inputGainV2", -24.0f, 24.0f},
+                          Expected{"bpm", 60.0f, 200.0f}, Expected{"referenceSPL", 20.0f, 120.0f}})
+    {
+        int slot = 0;
+        while (slot < ryx::kPluginParamFloatCount &&
+               juce::String(ryx::PluginParams::getFloatParamId(slot)) != e.id)
+            ++slot;
+        const juce::String name = ryx::PluginParams::getFloatParamName(slot);
+        SCOPED_TRACE(name);
+        auto* parameter = findParameter(*plugin, name);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_NEAR(textValue(*parameter, 0.0f), e.min, 0.01f);
+        EXPECT_NEAR(textValue(*parameter, 1.0f), e.max, 0.01f);
+    }
+    auto* units =
+        findParameter(*plugin, ryx::PluginParams::getIntParamName(ryx::PLUGIN_PARAM_INT_BLOCK_SIZE_UNITS));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->getText(0.0f, 16), "0");
+    EXPECT_EQ(units->getText(1.0f, 16), "2");
+}
+
+TEST(Vst3Host, ImpulseComesOutAtTheReportedLatency)
+{
+    juce::String error;
+    auto plugin = loadQuelvano(error);
+    ASSERT_NE(plugin, nullptr) << error;
+    constexpr int blockSize = 512;
+    plugin->prepareToPlay(48000.0, blockSize);
+    // The plug-in reports a new latency through an asynchronous component restart.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    const int latency = plugin->getLatencySamples();
+    ASSERT_GE(latency, 0);
+
+    const auto out = impulseResponse(*plugin, blockSize, latency / blockSize + 3);
+    const auto first = std::find_if(out.begin(), out.end(), [](float v) { return std::abs(v) > 1.0e-6f; });
+    ASSERT_NE(first, out.end()) << "no output at all";
+    EXPECT_EQ(static_cast<int>(first - out.begin()), latency);
+    plugin->releaseResources();
+}
+
+TEST(Vst3Host, AutomationReachesThePlugin)
+{
+    juce::String error;
+    auto plugin = loadQuelvano(error);
+    ASSERT_NE(plugin, nullptr) << error;
+    plugin->prepareToPlay(48000.0, 512);
+    auto* dryWet =
+        findParameter(*plugin, ryx::PluginParams::getFloatParamName(ryx::PLUGIN_PARAM_FLOAT_DRY_WET));
+    ASSERT_NE(dryWet, nullptr);
+
+    dryWet->setValueNotifyingHost(0.25f);
+    impulseResponse(*plugin, 512, 2);
+
+    // The host's state wraps the plug-in's own block as the VST3 component state.
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation(hostState);
+    const auto hostXml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    ASSERT_NE(hostXml, nullptr);
+    auto* component = hostXml->getChildByName("IComponent");
+    ASSERT_NE(component, nullptr);
+    juce::MemoryBlock state;
+    ASSERT_TRUE(state.fromBase64Encoding(component->getAllSubText()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("RyxQuelvano"));
+    EXPECT_NEAR(xml->getDoubleAttribute("dryWet", -1.0), 25.0, 0.01);
     plugin->releaseResources();
 }
