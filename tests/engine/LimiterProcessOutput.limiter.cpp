@@ -135,3 +135,59 @@ TEST(LimiterProcessOutput, DeltaAndDryWetMixWithTheDelayedInput)
     // The limiter did reduce the gain, so the difference is not silence.
     EXPECT_GT(samplePeakDb(difference), -14.0f);
 }
+
+TEST(LimiterProcessOutput, DisabledChannelPassesTheDelayedInputMutedChannelIsSilent)
+{
+    const Planar x = sine(second / 2);
+    auto rig = std::make_unique<LimiterRig>(64, 480, 480);
+    rig->enableStage(LOUDNESS_ALGORITHM_PEAK, ceiling, ceiling, 2.0f, 3.0f);
+    (*rig)->setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 2); // delta leaves a disabled channel alone too
+    rig->prepare(2, hostBlock);
+    LoudnessChannelArrangements::States states(2);
+    states[0].enabled = false;
+    states[1].mute = true;
+    (*rig)->setOverride(states);
+    const Planar out = rig->render(x, hostBlock);
+    const Planar dry = delayed(x, (*rig)->getLatencySamples());
+    EXPECT_EQ(out[0], dry[0]);
+    EXPECT_EQ(samplePeakDb({out[1]}), -std::numeric_limits<float>::infinity());
+}
+
+TEST(LimiterProcessOutput, WithTheSidechainPeaksFollowTheMainInputLoudnessTheDetector)
+{
+    // Main input loud, sidechain 50 dB quieter: the Peak stage still holds the main input's
+    // ceiling, while a Momentary stage, which follows the quiet sidechain, does not limit.
+    const int length = second;
+    Planar main{noiseBursts(length, 3), noiseBursts(length, 4)};
+    Planar quiet = main;
+    for (auto& channel : quiet)
+        for (auto& v : channel)
+            v *= 0.003f;
+    for (const bool momentary : {false, true})
+    {
+        SCOPED_TRACE(momentary ? "momentary stage" : "peak stage");
+        LimiterRig rig(64, 480, 480);
+        rig->setSidechain(true);
+        rig->setFloat(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2, 12.0f);
+        if (momentary)
+            rig.enableStage(LOUDNESS_ALGORITHM_MOMENTARY, -20.0f, -20.0f, 5.0f, 5.0f);
+        else
+            rig.enableStage(LOUDNESS_ALGORITHM_PEAK, -1.0f, -1.0f, 2.0f, 3.0f);
+        rig.prepare(2, 512);
+        const Planar out = rig.render(
+            main, 512, [](int) {}, &quiet);
+        const float gainDb = std::pow(10.0f, 12.0f / 20.0f);
+        if (momentary)
+        {
+            // Unlimited: the output is the delayed input with the input gain.
+            const Planar dry = delayed(main, rig->getLatencySamples());
+            for (size_t k = 0; k < dry[0].size(); k += 97)
+                ASSERT_NEAR(out[0][k], dry[0][k] * gainDb, 1e-4f) << k;
+        }
+        else
+        {
+            EXPECT_LE(samplePeakDb(out), -1.0f + 1e-4f);
+            EXPECT_GT(samplePeakDb(out), -4.0f);
+        }
+    }
+}

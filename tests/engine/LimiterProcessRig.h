@@ -92,28 +92,36 @@ public:
     }
 
     /** Renders the signal in host blocks of `hostBlock` samples (the last one may be shorter),
-        with timeline positions; `between(blockStart)` runs before each block. */
+        with timeline positions; `between(blockStart)` runs before each block. The main input is
+        also the sidechain unless `sidechain` (of the same shape) is given. */
     template <typename Sample = float, typename Between = void (*)(int)>
     Planar render(
-        const Planar& input, int hostBlock, Between between = [](int) {})
+        const Planar& input, int hostBlock, Between between = [](int) {}, const Planar* sidechain = nullptr)
     {
         const int channels = static_cast<int>(input.size());
         const int length = channels > 0 ? static_cast<int>(input[0].size()) : 0;
         Planar out(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(length)));
-        juce::AudioBuffer<Sample> in(channels, hostBlock);
-        juce::AudioBuffer<Sample> result(channels, hostBlock);
+        juce::AudioBuffer<Sample> in(channels, hostBlock), side(channels, hostBlock),
+            result(channels, hostBlock);
+        const auto fill = [&](juce::AudioBuffer<Sample>& buffer, const Planar& from, int start, int n)
+        {
+            buffer.setSize(channels, n, false, false, true);
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < n; ++k)
+                    buffer.setSample(
+                        c, k,
+                        static_cast<Sample>(from[static_cast<size_t>(c)][static_cast<size_t>(start + k)]));
+        };
         for (int start = 0; start < length; start += hostBlock)
         {
             between(start);
             const int n = std::min(hostBlock, length - start);
-            in.setSize(channels, n, false, false, true);
+            fill(in, input, start, n);
+            if (sidechain != nullptr)
+                fill(side, *sidechain, start, n);
             result.setSize(channels, n, false, false, true);
-            for (int c = 0; c < channels; ++c)
-                for (int k = 0; k < n; ++k)
-                    in.setSample(
-                        c, k,
-                        static_cast<Sample>(input[static_cast<size_t>(c)][static_cast<size_t>(start + k)]));
-            engine->process(channels, channels, in, in, result, start, hostBypass);
+            engine->process(channels, channels, in, sidechain != nullptr ? side : in, result, start,
+                            hostBypass);
             for (int c = 0; c < channels; ++c)
                 for (int k = 0; k < n; ++k)
                     out[static_cast<size_t>(c)][static_cast<size_t>(start + k)] =

@@ -410,18 +410,22 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
             queuesReset = true;
         }
 
-        const int offset = limiter.sourceFeedOffset;
+        // The source bank measures the input hop that the detector bank measures of the
+        // sidechain: both queues took the same pushes, so that hop starts where the sidechain's
+        // unmeasured rest begins in the input queue. (Counting the offset up by one hop per
+        // sidechain hop would drift by every hop processed while the look-ahead fills.)
         for (int c = 0; c < numIn; ++c)
         {
             if (block.sidechain)
             {
+                const int offset = std::max(0, inputQueue.available(c) - sidechainQueue.available(c));
                 const T* newest = inputQueue.front(c, offset + hop);
                 source->addFrames(c, newest != nullptr ? newest + offset : newest, hop);
+                limiter.sourceFeedOffset = offset;
             }
             detector->addFrames(c, sidechainQueue.front(c, hop), hop);
             sidechainQueue.pop(c, hop);
         }
-        limiter.sourceFeedOffset = std::min(std::max(dsp.lookaheadLength - hop, 0), offset + hop);
         steps.writeRow(dsp.writeRow, *detector, block.sidechain ? source : nullptr);
 
         if (!Steps::inputReady(dsp))
