@@ -280,7 +280,8 @@ TEST(LoudnessContourIIR, Ecma418ReferenceSet)
 
 TEST(LoudnessContourIIR, Ecma418EveryRateFollowsTheCurve)
 {
-    // The 48 kHz curve (dB) and the spread allowed for the other rates below 0.45 times the rate.
+    // The 48 kHz curve (dB) and the spread allowed for the other rates below 0.45 times the rate:
+    // every fitted set lies inside it (the slack only covers rounding of the evaluation).
     struct Row
     {
         double hz, db, lo, hi;
@@ -297,6 +298,7 @@ TEST(LoudnessContourIIR, Ecma418EveryRateFollowsTheCurve)
         {5000, 3.85, 3.78, 3.90},       {6300, -3.13, -3.18, -3.10},     {8000, -8.92, -8.94, -8.83},
         {10000, -10.03, -10.04, -9.98}, {12500, -10.38, -10.51, -10.29}, {16000, -15.03, -15.03, -14.80},
         {20000, -22.94, -22.94, -21.34}};
+    constexpr double slack = 1e-4;
     for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
     {
         auto f = prepared(2, rate);
@@ -309,8 +311,8 @@ TEST(LoudnessContourIIR, Ecma418EveryRateFollowsTheCurve)
                 EXPECT_NEAR(db, r.db, 0.006) << r.hz;
             else
             {
-                EXPECT_GE(db, r.lo - 0.1) << rate << " Hz set at " << r.hz;
-                EXPECT_LE(db, r.hi + 0.1) << rate << " Hz set at " << r.hz;
+                EXPECT_GE(db, r.lo - slack) << rate << " Hz set at " << r.hz;
+                EXPECT_LE(db, r.hi + slack) << rate << " Hz set at " << r.hz;
             }
         }
     }

@@ -9,24 +9,35 @@ other standard rates this tool:
   3. refines the peaking sections and the top-octave section by Levenberg-Marquardt on the
      magnitude in dB against the 48 kHz curve (up to 0.45 times the rate; above 20 kHz against
      the curve's top-octave slope, lightly weighted),
-  4. checks the result against the reference curve and its allowed spread, and fails when a set
+  4. refines that fit once more with the checked frequencies weighted up and aimed inside their
+     spread (at least 0.01 dB, or a quarter of a narrower spread, from either edge: the 48 kHz
+     curve itself lies on an edge of the spread at several frequencies, so aiming at the curve
+     leaves the sets at the highest rates just outside it),
+  5. checks the result against the reference curve and its allowed spread, and fails when a set
      leaves it.
+Rates, and the two starting points of the top-octave section at rates above 44.4 kHz, are
+fitted in parallel worker processes; every fit is deterministic and independent of the others.
 
 Usage: fit_ecma418.py <48 kHz set csv> <curve csv> <output .inc>
 The output is written only when its content changes. Pure standard library, deterministic.
 """
 
-import cmath
+import concurrent.futures
 import math
+import operator
 import os
 import sys
 
 RATES = [22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0]
 REFERENCE_RATE = 48000.0
-CHECK_MARGIN_DB = 0.1  # beyond the spread; fits reach about 0.01 to 0.04 dB
+CHECK_MARGIN_DB = 0.0  # every set must lie inside the spread
 NEUTRAL = (1.0, 0.0, 0.0, 0.0, 0.0)
 GRID = 120  # log-spaced fit points below the band top
 ITERATIONS = 150
+REFINE_ITERATIONS = 40
+CHECK_WEIGHT = 3.0  # weight of the checked frequencies in the first fit
+REFINE_CHECK_WEIGHT = 10.0  # and in the refinement, which aims inside the spread
+SPREAD_AIM_DB = 0.01
 
 
 def read_rows(path):
@@ -40,25 +51,22 @@ def read_rows(path):
     return rows
 
 
-def section_response(s, zs):
-    """Complex response of section s = (b0, b1, b2, a1, a2) at the precomputed (e1, e2) pairs."""
+def section_db(s, zs):
+    """Magnitude in dB of section s = (b0, b1, b2, a1, a2) at the precomputed phi = sin^2(w / 2),
+    in the form that keeps its precision near 0 Hz:
+    |b0 + b1 z^-1 + b2 z^-2|^2 = (b0 + b1 + b2)^2 - 4 (b0 b1 + 4 b0 b2 + b1 b2) phi + 16 b0 b2 phi^2."""
     b0, b1, b2, a1, a2 = s
+    n0, n1, n2 = (b0 + b1 + b2) ** 2, -4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2), 16.0 * b0 * b2
+    d0, d1, d2 = (1.0 + a1 + a2) ** 2, -4.0 * (a1 + 4.0 * a2 + a1 * a2), 16.0 * a2
     out = []
-    for e1, e2 in zs:
-        out.append((b0 + b1 * e1 + b2 * e2) / (1.0 + a1 * e1 + a2 * e2))
+    for phi in zs:
+        num, den = n0 + (n1 + n2 * phi) * phi, d0 + (d1 + d2 * phi) * phi
+        out.append(10.0 * math.log10(num / den) if num > 0.0 and den > 0.0 else -3000.0)
     return out
 
 
-def section_db(s, zs):
-    return [20.0 * math.log10(max(abs(h), 1e-300)) for h in section_response(s, zs)]
-
-
 def grid_points(freqs, fs):
-    zs = []
-    for f in freqs:
-        e1 = cmath.exp(-1j * 2.0 * math.pi * f / fs)
-        zs.append((e1, e1 * e1))
-    return zs
+    return [math.sin(math.pi * f / fs) ** 2 for f in freqs]
 
 
 def peaking(f0, gain_db, q, fs):
@@ -195,23 +203,27 @@ def fit(model, freqs, target, weights, iterations):
         # Jacobian column by column; each parameter touches one section only.
         columns = []
         sections = model.sections()
+        base_db = [section_db(s, zs) for s in sections[1:]]
         for j in range(n):
             if j < 3 * n_peaks:
                 k = j // 3
-                base = section_db(sections[1 + k], zs)
+                base = base_db[k]
                 h = 1e-6 if j % 3 != 1 else 1e-5
                 p = list(model.peaks[k])
                 p[j % 3] += h
                 pert = section_db(model.peak_section(p), zs)
             else:
-                base = section_db(sections[-1], zs)
+                base = base_db[-1]
                 h = 1e-7
                 t = list(model.top)
                 t[j - 3 * n_peaks] += h
                 pert = section_db(tuple(t), zs)
             columns.append([weights[i] * (pert[i] - base[i]) / h for i in range(len(zs))])
-        jtj = [[sum(a * b for a, b in zip(columns[p], columns[q])) for q in range(n)] for p in range(n)]
-        jtr = [sum(a * b for a, b in zip(columns[p], r)) for p in range(n)]
+        jtj = [[0.0] * n for _ in range(n)]
+        for p in range(n):
+            for q in range(p, n):
+                jtj[p][q] = jtj[q][p] = sum(map(operator.mul, columns[p], columns[q]))
+        jtr = [sum(map(operator.mul, columns[p], r)) for p in range(n)]
         improved = False
         for _ in range(8):
             m = [row[:] for row in jtj]
@@ -240,6 +252,75 @@ def fit(model, freqs, target, weights, iterations):
     return model
 
 
+def reference_db(reference, freqs):
+    return total_db(reference, grid_points(freqs, REFERENCE_RATE))
+
+
+def excess(row, value):
+    return max(row[2] - value, value - row[3], 0.0)
+
+
+def problem(fs, reference, curve):
+    """The fit points, targets, weights and starting design of one rate."""
+    fmax = 0.45 * fs
+    band_top = min(fmax, 20000.0)
+    check = [row for row in curve if row[0] < fmax]
+    freqs = [10.0 * (band_top / 10.0) ** (i / (GRID - 1.0)) for i in range(GRID)]
+    freqs += [row[0] for row in check]
+    target = reference_db(reference, freqs)
+    aimed = list(target)
+    for i, row in enumerate(check):
+        aim = min(SPREAD_AIM_DB, 0.25 * (row[3] - row[2]))
+        aimed[GRID + i] = min(max(aimed[GRID + i], row[2] + aim), row[3] - aim)
+    weights = [1.0] * GRID + [CHECK_WEIGHT] * len(check)
+    refine_weights = [1.0] * GRID + [REFINE_CHECK_WEIGHT] * len(check)
+    if fmax > 20000.0:
+        # Top-octave slope of the reference for extrapolation above 20 kHz.
+        d16, d20 = reference_db(reference, [16000.0, 20000.0])
+        slope = (d20 - d16) / math.log2(20000.0 / 16000.0)
+        extra = [20000.0 * (fmax / 20000.0) ** (i / 29.0) for i in range(1, 30)]
+        freqs += extra
+        target += [d20 + slope * math.log2(f / 20000.0) for f in extra]
+        aimed += [d20 + slope * math.log2(f / 20000.0) for f in extra]
+        weights += [0.0] * len(extra)
+        refine_weights += [0.0] * len(extra)
+
+    shelf = remap_bilinear(reference[0], REFERENCE_RATE, fs)
+    peaks = []
+    for s in reference[1:21]:
+        f0, g, q = peaking_params(s, REFERENCE_RATE)
+        if f0 > 0.4 * fs:
+            # Out of band at this rate: start neutral inside the band and let the fit use it.
+            f0, g, q = 0.4 * fs * (0.9 ** len([p for p in peaks if p[0] >= 0.3 * fs])), 0.0, 1.0
+        peaks.append((f0, g, q))
+    remapped_top = remap_bilinear(reference[21], REFERENCE_RATE, fs)
+    starts = [(remapped_top if stable(remapped_top) else NEUTRAL, 0.005)]
+    if fmax > 20000.0:
+        starts.append((NEUTRAL, 0.01))
+    return {"freqs": freqs, "target": target, "aimed": aimed, "weights": weights,
+            "refine_weights": refine_weights, "shelf": shelf, "peaks": peaks, "starts": starts,
+            "check": check}
+
+
+def fit_start(job):
+    """Fits one rate from one starting point; returns (largest excess, rms excess, sections, check dB)."""
+    fs, start, reference, curve = job
+    p = problem(fs, reference, curve)
+    top, extra_weight = p["starts"][start]
+    freqs = p["freqs"]
+
+    def above_band(w):
+        return [extra_weight if f > 20000.0 else x for f, x in zip(freqs, w)]
+
+    model = fit(Model(p["shelf"], p["peaks"], top, fs), freqs, p["target"], above_band(p["weights"]), ITERATIONS)
+    model = fit(model, freqs, p["aimed"], above_band(p["refine_weights"]), REFINE_ITERATIONS)
+    sections = model.sections()
+    check = p["check"]
+    got = total_db(sections, grid_points([row[0] for row in check], fs))
+    excesses = [excess(row, value) for row, value in zip(check, got)]
+    return (max(excesses), math.sqrt(sum(e * e for e in excesses) / len(excesses)), sections, got)
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -250,17 +331,17 @@ def main():
         print("expected 22 sections at 48 kHz", file=sys.stderr)
         return 1
 
-    ref_zs_cache = {}
+    fitted = [fs for fs in RATES if fs != REFERENCE_RATE]
+    jobs = [(fs, start, reference, curve) for fs in fitted
+            for start in range(len(problem(fs, reference, curve)["starts"]))]
+    workers = max(1, min(len(jobs), os.cpu_count() or 1))
+    with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+        results = list(pool.map(fit_start, jobs))
 
-    def reference_db(freqs):
-        key = tuple(freqs)
-        if key not in ref_zs_cache:
-            ref_zs_cache[key] = total_db(reference, grid_points(freqs, REFERENCE_RATE))
-        return ref_zs_cache[key]
-
-    # Top-octave slope of the reference for extrapolation above 20 kHz.
-    d16, d20 = reference_db([16000.0, 20000.0])
-    slope = (d20 - d16) / math.log2(20000.0 / 16000.0)
+    best = {}
+    for (fs, _, _, _), result in zip(jobs, results):
+        if fs not in best or result[:2] < best[fs][:2]:
+            best[fs] = result
 
     sets = []
     failures = []
@@ -268,51 +349,16 @@ def main():
         if fs == REFERENCE_RATE:
             sets.append(reference)
             continue
-        fmax = 0.45 * fs
-        band_top = min(fmax, 20000.0)
-        freqs = [10.0 * (band_top / 10.0) ** (i / (GRID - 1.0)) for i in range(GRID)]
-        freqs += [row[0] for row in curve if row[0] < band_top]
-        target = list(reference_db(freqs))
-        weights = [1.0] * len(freqs)
-        weights[GRID:] = [3.0] * (len(freqs) - GRID)
-        if fmax > 20000.0:
-            extra = [20000.0 * (fmax / 20000.0) ** (i / 29.0) for i in range(1, 30)]
-            freqs += extra
-            target += [d20 + slope * math.log2(f / 20000.0) for f in extra]
-            weights += [0.0] * len(extra)
-
-        shelf = remap_bilinear(reference[0], REFERENCE_RATE, fs)
-        peaks = []
-        for s in reference[1:21]:
-            f0, g, q = peaking_params(s, REFERENCE_RATE)
-            if f0 > 0.4 * fs:
-                # Out of band at this rate: start neutral inside the band and let the fit use it.
-                f0, g, q = 0.4 * fs * (0.9 ** len([p for p in peaks if p[0] >= 0.3 * fs])), 0.0, 1.0
-            peaks.append((f0, g, q))
-        remapped_top = remap_bilinear(reference[21], REFERENCE_RATE, fs)
-        starts = [(remapped_top if stable(remapped_top) else NEUTRAL, 0.005)]
-        if fmax > 20000.0:
-            starts.append((NEUTRAL, 0.01))
-        check = [row for row in curve if row[0] < fmax]
-        check_zs = grid_points([row[0] for row in check], fs)
-        best = None
-        for top, extra_weight in starts:
-            w = [extra_weight if f > 20000.0 else x for f, x in zip(freqs, weights)]
-            model = fit(Model(shelf, peaks, top, fs), freqs, target, w, ITERATIONS)
-            sections = model.sections()
-            got = total_db(sections, check_zs)
-            worst = max(max(row[2] - value, value - row[3], 0.0) for row, value in zip(check, got))
-            if best is None or worst < best[0]:
-                best = (worst, sections, got)
-        worst, sections, got = best
+        worst, _, sections, got = best[fs]
         sets.append(sections)
-
+        check = [row for row in curve if row[0] < 0.45 * fs]
         for row, value in zip(check, got):
-            excess = max(row[2] - value, value - row[3], 0.0)
-            if excess > CHECK_MARGIN_DB:
+            if excess(row, value) > CHECK_MARGIN_DB:
                 failures.append("%g Hz set: %.4f dB at %g Hz, allowed %.2f to %.2f" % (fs, value, row[0], row[2],
                                                                                           row[3]))
-        print("ecma418: %6.0f Hz fitted, largest excess over the spread %.4f dB" % (fs, worst))
+        inside = min(min(value - row[2], row[3] - value) for row, value in zip(check, got))
+        print("ecma418: %6.0f Hz fitted, largest excess over the spread %.4f dB, closest to an edge %.4f dB"
+              % (fs, worst, inside))
 
     if failures:
         for line in failures:
