@@ -23,10 +23,10 @@ void LoudnessAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSi
                          outputs);
 
     juce::AudioChannelSet mainSet;
-    if (input != nullptr && input->getLastEnabledLayout().size() > 0)
-        mainSet = input->getLastEnabledLayout();
+    if (input != nullptr && input->getCurrentLayout().size() > 0)
+        mainSet = input->getCurrentLayout();
     else if (output != nullptr)
-        mainSet = output->getLastEnabledLayout();
+        mainSet = output->getCurrentLayout();
     engine.setChannelSet(mainSet);
 
     engine.notifyParametersChanged();
