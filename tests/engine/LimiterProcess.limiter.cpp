@@ -124,16 +124,34 @@ TEST(LimiterProcess, TruePeakStageHoldsItsCeiling)
 TEST(LimiterProcess, PeakStageNeverExceedsItsCeiling)
 {
     constexpr float ceiling = -1.0f;
-    for (const int ballistics : {0, 2})
+    struct Row
+    {
+        const char* name;
+        int ballistics;
+        float lookaheadMs, attackMs;
+        bool raiseBudgetsLater; ///< budgets raised while running (the ring keeps its prepared rows)
+    };
+    const Row rows[] = {
+        {"natural", 0, 2.0f, 3.0f, false},
+        {"inertial", 2, 2.0f, 3.0f, false},
+        {"stage times beyond the budgets", 0, 40.0f, 40.0f, false},
+        {"budgets raised after preparing", 0, 40.0f, 40.0f, true},
+    };
+    for (const Row& row : rows)
         for (const Programme& programme : loudProgrammes())
         {
-            SCOPED_TRACE(testing::Message() << programme.name << ", ballistics " << ballistics);
+            SCOPED_TRACE(testing::Message() << programme.name << ", " << row.name);
             LimiterRig rig(64, 480, 480);
-            rig->setInt(PLUGIN_PARAM_INT_BALLISTICS_TYPE, ballistics);
+            rig->setInt(PLUGIN_PARAM_INT_BALLISTICS_TYPE, row.ballistics);
             rig->setFloat(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2, driveDb);
-            rig.enableStage(LOUDNESS_ALGORITHM_PEAK, ceiling, ceiling, 2.0f, 3.0f);
+            rig.enableStage(LOUDNESS_ALGORITHM_PEAK, ceiling, ceiling, row.lookaheadMs, row.attackMs);
             const int channels = static_cast<int>(programme.signal.size());
             rig.prepare(channels, 256, programme.layout);
+            if (row.raiseBudgetsLater)
+            {
+                rig->setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 4800.0f);
+                rig->setFloat(PLUGIN_PARAM_FLOAT_ATTACK_BUDGET, 4800.0f);
+            }
             const Planar out = rig.render(programme.signal, 256);
             EXPECT_LE(samplePeakDb(out), ceiling + 1e-4f);
             EXPECT_GT(samplePeakDb(out), ceiling - 3.0f);

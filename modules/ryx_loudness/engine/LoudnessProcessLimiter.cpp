@@ -352,14 +352,15 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
     LoudnessMeter* detector = dsp.meters[LoudnessDspState::BANK_DETECTOR].get();
     LoudnessMeter* source = dsp.meters[LoudnessDspState::BANK_SOURCE].get();
     LoudnessMeter* outputBank = dsp.meters[LoudnessDspState::BANK_OUTPUT].get();
-    if (dsp.unavailable || detector == nullptr || source == nullptr || outputBank == nullptr)
+    const int hop = dsp.queues<T>().input->getBlockSize();
+    if (dsp.unavailable || detector == nullptr || source == nullptr || outputBank == nullptr ||
+        static_cast<int>(dsp.limiter.hopBuffer<T>().size()) < hop)
     {
         Steps::passThrough(numIn, numOut, input, output);
         return;
     }
     // The queues, the ring and the stages work in the hop they were prepared with until the
     // engine re-prepares for a new block size.
-    const int hop = dsp.queues<T>().input->getBlockSize();
     block.base.hop = hop;
     block.gain.hop = hop;
     block.playing = isPlayingFile();
@@ -388,7 +389,9 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
 
     const std::lock_guard<std::mutex> optimizationLock(optimizationMutex);
     const std::lock_guard<std::mutex> historyLock(historyMutex);
-    const int rows = std::max(1, getLookaheadRows());
+    // The ring's rows as the queues were prepared (the parameters' figure once the engine has
+    // re-prepared for a budget change), so that no scan reaches past the measured look-ahead.
+    const int rows = dsp.lookaheadLength > 0 ? std::max(1, dsp.lookaheadLength / hop) : 1;
     dsp.writeRow %= rows;
     dsp.readRow %= rows;
 
