@@ -15,6 +15,7 @@ other standard rates this tool:
      leaves the sets at the highest rates just outside it),
   5. checks the result against the reference curve and its allowed spread, and fails when a set
      leaves it.
+Each fit stops early once three steps in a row gain less than 0.01 % of its cost.
 Rates, and the two starting points of the top-octave section at rates above 44.4 kHz, are
 fitted in parallel worker processes; every fit is deterministic and independent of the others.
 
@@ -38,6 +39,8 @@ REFINE_ITERATIONS = 40
 CHECK_WEIGHT = 3.0  # weight of the checked frequencies in the first fit
 REFINE_CHECK_WEIGHT = 10.0  # and in the refinement, which aims inside the spread
 SPREAD_AIM_DB = 0.01
+STALL_FRACTION = 1e-4  # a fit stops after STALL_STEPS steps in a row that gain less than this
+STALL_STEPS = 3
 
 
 def read_rows(path):
@@ -195,6 +198,7 @@ def fit(model, freqs, target, weights, iterations):
 
     r = residuals(model)
     c = cost(r)
+    stalled = 0  # accepted steps in a row that lowered the cost by less than STALL_FRACTION
     lam = 1e-3
     n_peaks = len(model.peaks)
     for _ in range(iterations):
@@ -241,13 +245,14 @@ def fit(model, freqs, target, weights, iterations):
                 rc = residuals(candidate)
                 cc = cost(rc)
                 if cc < c:
+                    stalled = stalled + 1 if c - cc < STALL_FRACTION * c else 0
                     model.set_vector(candidate.vector())
                     r, c = rc, cc
                     lam = max(lam / 3.0, 1e-9)
                     improved = True
                     break
             lam *= 10.0
-        if not improved:
+        if not improved or stalled >= STALL_STEPS:
             break
     return model
 
@@ -335,8 +340,12 @@ def main():
     jobs = [(fs, start, reference, curve) for fs in fitted
             for start in range(len(problem(fs, reference, curve)["starts"]))]
     workers = max(1, min(len(jobs), os.cpu_count() or 1))
-    with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
-        results = list(pool.map(fit_start, jobs))
+    try:
+        with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+            results = list(pool.map(fit_start, jobs))
+    except (OSError, RuntimeError):  # RuntimeError: a broken process pool
+        # No worker processes here (a restricted sandbox): the same fits, one after the other.
+        results = [fit_start(job) for job in jobs]
 
     best = {}
     for (fs, _, _, _), result in zip(jobs, results):
