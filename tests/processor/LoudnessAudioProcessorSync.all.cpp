@@ -80,6 +80,18 @@ TEST(LoudnessAudioProcessorSync, RedoReachesTheStoreAndTheNextChangeOpensANewSte
     EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_DRY_WET), 55.0f);
 }
 
+TEST(LoudnessAudioProcessorSync, ChangesWithoutAPauseOfHalfASecondShareOneUndoStep)
+{
+    const auto processor = test::makeProcessor(false);
+    auto& engine = processor->getEngine();
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 10.0f);
+    juce::Thread::sleep(300);
+    engine.setFloat(PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2, -3.0f);
+    juce::Thread::sleep(800);
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 20.0f);
+    EXPECT_EQ(processor->getUndoManager().getUndoDescriptions().size(), 2);
+}
+
 TEST(LoudnessAudioProcessorSync, TransientStoreChangesReachTheHostWithoutUndo)
 {
     const auto processor = test::makeProcessor(false);
