@@ -158,15 +158,16 @@ TEST(EngineProcess, DeltaOfAnIdentityChainIsSilence)
             ASSERT_EQ(v, 0.0f);
 }
 
-TEST(EngineProcess, NormalMinusDeltaIsTheDelayedInput)
+template <typename T> void normalMinusDeltaIsTheDelayedInput()
 {
-    const auto x = noise(24000, 4);
+    const auto source = noise(24000, 4);
+    const std::vector<T> x(source.begin(), source.end());
     auto run = [&](int outputType)
     {
         Loudness engine;
         prepare(engine, 480, 0, 700);
         engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, outputType);
-        return std::make_pair(streamThrough<float>(engine, {x}, 1, fixedBlocks(700))[0],
+        return std::make_pair(streamThrough<T>(engine, {x}, 1, fixedBlocks(700))[0],
                               engine.getLatencySamples());
     };
     const auto [normal, latency] = run(0);
@@ -176,6 +177,12 @@ TEST(EngineProcess, NormalMinusDeltaIsTheDelayedInput)
     for (size_t i = 0; i < x.size(); ++i)
         worst = std::max(worst, std::abs(static_cast<double>(normal[i]) - delta[i] - dry[i]));
     EXPECT_LT(worst, 1e-6);
+}
+
+TEST(EngineProcess, NormalMinusDeltaIsTheDelayedInput)
+{
+    normalMinusDeltaIsTheDelayedInput<float>();
+    normalMinusDeltaIsTheDelayedInput<double>();
 }
 
 TEST(EngineProcess, DryWetMixesTheFilterOutputWithTheDelayedInput)
@@ -308,6 +315,30 @@ TEST(EngineProcess, GainReductionIsPublishedEveryBlockThatFilters)
     }
     EXPECT_GT(published, 0) << "a +6 dB gain moves the contour gain";
     EXPECT_GT(engine.contourGainDb.load(), 1.0f);
+}
+
+TEST(EngineProcess, OutputPeaksArePublished)
+{
+    Loudness engine;
+    prepare(engine, 256, 0, 256);
+    engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 1);
+    std::vector<float> loud(256 * 40, 0.5f);
+    std::fill(loud.begin() + 256 * 20, loud.end(), 0.125f);
+    streamThrough<float>(engine, {loud, loud}, 2, fixedBlocks(256));
+    EXPECT_NEAR(engine.latestOutputPeak.load(), 20.0f * std::log10(0.125f), 1e-4f);
+    EXPECT_NEAR(engine.windowedOutputPeak.load(), 20.0f * std::log10(0.5f), 1e-4f)
+        << "the window still holds the loud part";
+
+    // A block the output queue cannot fill (no prepared output channels) is cleared, peaks -inf.
+    Loudness none;
+    prepare(none, 256, 0, 256, 1, 0);
+    juce::AudioBuffer<float> in(1, 256), out(1, 256);
+    in.clear();
+    out.clear();
+    out.setSample(0, 3, 0.9f);
+    none.process(1, 0, in, in, out, 0, false);
+    EXPECT_EQ(out.getSample(0, 3), 0.0f);
+    EXPECT_EQ(none.latestOutputPeak.load(), -std::numeric_limits<float>::infinity());
 }
 
 TEST(EngineProcess, ZeroLengthBlockChangesNothing)
