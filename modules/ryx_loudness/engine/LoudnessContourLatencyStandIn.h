@@ -1,7 +1,9 @@
 #pragma once
 
-// A flat contour filter with a settable latency: it stands in for the FIR contour filter of
-// the audio path while that filter is not available in this build.
+// A flat contour filter with a settable latency. The prepare path builds it where the audio
+// path has no FIR contour filter: in a product without one, when the FIR filter cannot be
+// designed for the format, and for tests that need a known latency. It reports the latency but
+// passes the audio undelayed.
 
 #include <ryx_loudness/contour/LoudnessContour.h>
 
