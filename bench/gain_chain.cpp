@@ -3,14 +3,9 @@
 // settings, in host blocks of 512 samples. One iteration is one second of audio; the counter
 // "x_realtime" is seconds of audio processed per second of CPU time on one core.
 
-#include <ryx_loudness/engine/Loudness.h>
-
-#include <benchmark/benchmark.h>
-
-#include <juce_events/juce_events.h>
+#include "EngineChainBench.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,21 +30,7 @@ template <class Setup> void runGainChain(benchmark::State& state, Setup setup)
             programme.setSample(
                 c, i, gauss(random) + 0.2f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * i / rate)));
 
-    juce::AudioBuffer<float> in(channels, block), out(channels, block);
-    std::int64_t position = 0;
-    for (auto _ : state)
-    {
-        for (int at = 0; at + block <= samples; at += block)
-        {
-            for (int c = 0; c < channels; ++c)
-                in.copyFrom(c, 0, programme, c, at, block);
-            engine.process(channels, channels, in, in, out, position, false);
-            position += block;
-        }
-        benchmark::DoNotOptimize(out.getReadPointer(0));
-    }
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(samples - samples % block) / rate,
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    ryx::bench::processChain(state, engine, programme, rate, block);
     state.SetLabel("per second of stereo 48 kHz audio, host blocks of 512");
 }
 
@@ -85,16 +66,5 @@ BENCHMARK(GainChainFlatFilter)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 
 int main(int argc, char** argv)
 {
-    // The engine reads and writes its per-user settings file: keep it in a private HOME.
-    const auto home = juce::File::createTempFile("ryx_bench_home");
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    home.deleteRecursively();
-    return 0;
+    return ryx::bench::runInPrivateHome(argc, argv);
 }

@@ -28,19 +28,22 @@ void LimiterSlidingMax::push(float value) noexcept
     const int capacity = static_cast<int>(ring.size());
     if (capacity == 0)
         return;
+    // Ring positions wrap by one subtraction: head and count stay below the capacity.
+    const auto at = [capacity](int position) noexcept
+    { return position >= capacity ? position - capacity : position; };
     ++counter;
-    while (count > 0 && value >= ring[static_cast<size_t>((head + count - 1) % capacity)].value)
+    while (count > 0 && value >= ring[static_cast<size_t>(at(head + count - 1))].value)
         --count;
     if (count == capacity)
     {
-        head = (head + 1) % capacity;
+        head = at(head + 1);
         --count;
     }
-    ring[static_cast<size_t>((head + count) % capacity)] = Entry{value, counter};
+    ring[static_cast<size_t>(at(head + count))] = Entry{value, counter};
     ++count;
     while (count > 0 && counter - ring[static_cast<size_t>(head)].index >= length)
     {
-        head = (head + 1) % capacity;
+        head = at(head + 1);
         --count;
     }
 }
@@ -82,9 +85,9 @@ int hopsOf(float samples, int hop) noexcept
 
 float ringValue(const LimiterStageContext& c, int rows, int row, bool peakStage, bool sidechain) noexcept
 {
-    const int r = rows > 0 ? row % rows : 0;
     if (rows <= 0)
         return -std::numeric_limits<float>::infinity();
+    const int r = row < rows ? row : row % rows;
     const int first = sidechain && peakStage ? 1 : 0;
     const float v = c.ring->getValue(r, c.type, c.channel, first);
     if (!sidechain || !std::isinf(v))
