@@ -158,13 +158,14 @@ TEST(EngineProcess, DeltaOfAnIdentityChainIsSilence)
             ASSERT_EQ(v, 0.0f);
 }
 
-template <typename T> void normalMinusDeltaIsTheDelayedInput()
+template <typename T> void normalMinusDeltaIsTheDelayedInput(int phaseMode)
 {
     const auto source = noise(24000, 4);
     const std::vector<T> x(source.begin(), source.end());
     auto run = [&](int outputType)
     {
         Loudness engine;
+        engine.setInt(PLUGIN_PARAM_INT_PHASE_MODE, phaseMode);
         prepare(engine, 480, 0, 700);
         engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, outputType);
         return std::make_pair(streamThrough<T>(engine, {x}, 1, fixedBlocks(700))[0],
@@ -176,13 +177,15 @@ template <typename T> void normalMinusDeltaIsTheDelayedInput()
     double worst = 0.0;
     for (size_t i = 0; i < x.size(); ++i)
         worst = std::max(worst, std::abs(static_cast<double>(normal[i]) - delta[i] - dry[i]));
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(worst, 1e-6) << "phase mode " << phaseMode;
 }
 
 TEST(EngineProcess, NormalMinusDeltaIsTheDelayedInput)
 {
-    normalMinusDeltaIsTheDelayedInput<float>();
-    normalMinusDeltaIsTheDelayedInput<double>();
+    // Linear phase: the dry line delays by the filter's latency.
+    normalMinusDeltaIsTheDelayedInput<float>(1);
+    normalMinusDeltaIsTheDelayedInput<float>(0);
+    normalMinusDeltaIsTheDelayedInput<double>(1);
 }
 
 TEST(EngineProcess, DryWetMixesTheFilterOutputWithTheDelayedInput)
@@ -191,6 +194,7 @@ TEST(EngineProcess, DryWetMixesTheFilterOutputWithTheDelayedInput)
     auto run = [&](float dryWet)
     {
         Loudness engine;
+        engine.setInt(PLUGIN_PARAM_INT_PHASE_MODE, 1); // the dry line delays by the filter's latency
         prepare(engine, 480, 0, 480);
         engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, dryWet);
         return std::make_pair(streamThrough<float>(engine, {x}, 1, fixedBlocks(480))[0],
@@ -264,32 +268,39 @@ TEST(EngineProcess, ExtraOutputChannelsAreZeroed)
 
 TEST(EngineProcess, SwitchingToDryNeverPlaysStaleAudio)
 {
-    // Loud input while the dry line is unused (full wet), then silence for longer than the
-    // latency, then dry/wet 0 and delta: the output must stay silent.
-    for (const bool toDelta : {false, true})
+    // Loud input mixed with the dry line, then silence at full wet (the dry line unused) for
+    // longer than the latency, then the dry line mixed in again: the output must stay silent.
+    for (const bool delta : {false, true})
     {
         Loudness engine;
+        engine.setInt(PLUGIN_PARAM_INT_PHASE_MODE, 1); // a dry line as long as the filter's latency
         prepare(engine, 256, 0, 256);
         const int latency = engine.getLatencySamples();
         const int loud = 8192;
-        const int total = loud + 2 * latency + 8192;
+        const int switchAt = loud + 2 * latency;
+        const int total = switchAt + 8192;
         auto x = noise(total, 7, 0.9f);
         std::fill(x.begin() + loud, x.end(), 0.0f);
-        const int switchAt = loud + 2 * latency;
+        const auto useDry = [&](bool on)
+        {
+            if (delta)
+                engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, on ? 2 : 0);
+            else
+                engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, on ? 50.0f : 100.0f);
+        };
+        useDry(true);
         const auto out = streamThrough<float>(engine, {x}, 1, fixedBlocks(256),
                                               [&](int start)
                                               {
-                                                  if (start < switchAt)
-                                                      return;
-                                                  if (toDelta)
-                                                      engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 2);
-                                                  else
-                                                      engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 0.0f);
+                                                  if (start == loud)
+                                                      useDry(false);
+                                                  if (start == switchAt)
+                                                      useDry(true);
                                               });
         float after = 0.0f;
         for (int i = switchAt; i < total; ++i)
             after = std::max(after, std::abs(out[0][static_cast<size_t>(i)]));
-        EXPECT_LT(after, 1e-6f) << (toDelta ? "delta" : "dry");
+        EXPECT_LT(after, 1e-6f) << (delta ? "delta" : "dry/wet");
     }
 }
 
