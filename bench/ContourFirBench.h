@@ -1,9 +1,10 @@
 #pragma once
 
 // CPU cost of the FIR contour filter per second of stereo 48 kHz audio, in the engine's default
-// hops of 2048 samples: at a fixed level (convolution only) and with the level sweeping (a new
-// kernel and a cross-fade at every hop). One iteration is one second of audio, so the CPU time
-// per iteration in milliseconds divided by 10 is the share of one core in percent.
+// hops of 2048 samples (or the given hop): at a fixed level (convolution only) and with the level
+// sweeping (a new kernel and a cross-fade at every hop). One iteration is one second of audio
+// (whole hops of it), so the CPU time per iteration in milliseconds divided by 10 is the share of
+// one core in percent.
 
 #include <ryx_loudness/contour/LoudnessContourFIR.h>
 
@@ -15,10 +16,10 @@
 
 namespace ryx::bench
 {
-inline void runContourFir(benchmark::State& state, bool sweep, int phaseMode)
+inline void runContourFir(benchmark::State& state, bool sweep, int phaseMode, int hop = 2048)
 {
     constexpr double rate = 48000.0;
-    constexpr int hop = 2048, channels = 2, seconds = 1;
+    constexpr int channels = 2, seconds = 1;
     LoudnessContourFIR fir;
     LoudnessContourFIRInputs in;
     in.phaseMode = phaseMode;

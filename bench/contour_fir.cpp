@@ -14,7 +14,12 @@ static void GainFirSweepingLevelMinimumPhase(benchmark::State& s)
 {
     ryx::bench::runContourFir(s, true, 0);
 }
+static void GainFirFixedLevelLinearPhaseHop480(benchmark::State& s)
+{
+    ryx::bench::runContourFir(s, false, 1, 480);
+}
 BENCHMARK(GainFirFixedLevelLinearPhase)->Unit(benchmark::kMillisecond);
+BENCHMARK(GainFirFixedLevelLinearPhaseHop480)->Unit(benchmark::kMillisecond);
 BENCHMARK(GainFirSweepingLevelLinearPhase)->Unit(benchmark::kMillisecond);
 BENCHMARK(GainFirSweepingLevelMinimumPhase)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
