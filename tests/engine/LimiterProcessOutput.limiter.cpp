@@ -191,3 +191,28 @@ TEST(LimiterProcessOutput, WithTheSidechainPeaksFollowTheMainInputLoudnessTheDet
         }
     }
 }
+
+TEST(LimiterProcessOutput, EveryProcessedHopQueuesTheHistoryPointsOfItsMeasurements)
+{
+    // A Momentary stage per channel on stereo: per hop the Source and Target points of all 18
+    // type slots (six per-channel types twice, six linked types once), and the Output and Normal
+    // points of the two measured Momentary slots; with a delta raster only the two measured
+    // slots' difference points.
+    for (const bool delta : {false, true})
+    {
+        SCOPED_TRACE(delta ? "delta raster" : "level raster");
+        LimiterRig rig(64, 480, 480);
+        rig.enableStage(LOUDNESS_ALGORITHM_MOMENTARY, -20.0f, -20.0f, 5.0f, 5.0f);
+        rig->setInt(PLUGIN_PARAM_INT_RASTER_TYPE, delta ? 4 : 0);
+        rig.prepare(2, hostBlock);
+        rig.render(sine(second / 4), hostBlock);
+        const std::lock_guard<std::mutex> dspLock(rig->getDspMutex());
+        const std::lock_guard<std::mutex> optimizationLock(rig->getOptimizationMutex());
+        const std::lock_guard<std::mutex> historyLock(rig->getHistoryMutex());
+        const auto hops = static_cast<int>(rig->getDspState().hopCounter);
+        ASSERT_GT(hops, 100);
+        const auto& history = rig->getHistory();
+        EXPECT_EQ(history.getPendingLoudnessPoints(), delta ? 0 : hops * (18 * 2 + 2 * 2));
+        EXPECT_EQ(history.getPendingDeltaPoints(), delta ? hops * 2 : 0);
+    }
+}
