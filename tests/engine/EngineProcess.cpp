@@ -145,6 +145,28 @@ TEST(EngineProcess, EveryBypassIsTheInputDelayedBitExact)
     EXPECT_EQ(out[0], delayed(xd, engine.getLatencySamples()));
 }
 
+TEST(EngineProcess, SwitchingToBypassPlaysTheCurrentInput)
+{
+    // The filter's own delay line runs while the filter's output is used, so the first bypassed
+    // hop already carries the input of exactly one latency before.
+    Loudness engine;
+    engine.setInt(PLUGIN_PARAM_INT_PHASE_MODE, 1);
+    prepare(engine, 256, 0, 256);
+    const int latency = engine.getLatencySamples();
+    const int prefill = 256;
+    const int switchAt = 256 * 64;
+    const auto x = noise(switchAt + 2 * latency + 4096, 12);
+    const auto out = streamThrough<float>(engine, {x}, 1, fixedBlocks(256),
+                                          [&](int start)
+                                          {
+                                              if (start == switchAt)
+                                                  engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 1);
+                                          });
+    const auto dry = delayed(x, latency);
+    for (size_t i = static_cast<size_t>(switchAt + prefill); i < x.size(); ++i)
+        ASSERT_EQ(out[0][i], dry[i]) << i;
+}
+
 TEST(EngineProcess, DeltaOfAnIdentityChainIsSilence)
 {
     Loudness engine;
