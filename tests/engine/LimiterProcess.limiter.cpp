@@ -62,7 +62,7 @@ TEST(LimiterProcess, ImpulseComesOutAtTheReportedLatency)
     }
 }
 
-TEST(LimiterProcess, DoublePrecisionBlocksGiveTheSameTiming)
+TEST(LimiterProcess, DoublePrecisionBlocksGiveTheSameTimingAndGains)
 {
     LimiterRig rig(64, 480, 480);
     rig.prepare(1, 256);
@@ -70,6 +70,23 @@ TEST(LimiterProcess, DoublePrecisionBlocksGiveTheSameTiming)
     const Planar out = rig.render<double>(impulse(1, 8192, 100), 256);
     EXPECT_FLOAT_EQ(out[0][static_cast<size_t>(100 + latency)], 0.5f);
     EXPECT_FLOAT_EQ(out[0][static_cast<size_t>(99 + latency)], 0.0f);
+
+    // Limiting, dry/wet and output gain in double precision follow the float path.
+    const Planar loud{noiseBursts(48000, 5), noiseBursts(48000, 6)};
+    Planar renders[2];
+    for (const bool precise : {false, true})
+    {
+        LimiterRig limiting(64, 480, 480);
+        limiting.enableStage(LOUDNESS_ALGORITHM_PEAK, -1.0f, -1.0f, 2.0f, 3.0f);
+        limiting->setFloat(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2, 12.0f);
+        limiting->setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 90.0f);
+        limiting->setFloat(PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2, -3.0f);
+        limiting.prepare(2, 512);
+        renders[precise ? 1 : 0] = precise ? limiting.render<double>(loud, 512) : limiting.render(loud, 512);
+    }
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t k = 0; k < loud[0].size(); ++k)
+            ASSERT_NEAR(renders[1][c][k], renders[0][c][k], 1e-4f) << k;
 }
 
 //==================================================================================================
