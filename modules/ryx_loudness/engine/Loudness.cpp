@@ -63,6 +63,8 @@ Loudness::Loudness()
 Loudness::~Loudness()
 {
     finishOptimizing();
+    // A run whose state was changed away from optimising may still be ranking its copy.
+    waitForOptimizationTask();
     setOptimizationState(OPTIMIZATION_ANALYZED);
 
     LoudnessParams::removeListener(this);
@@ -87,25 +89,6 @@ void Loudness::optimizationStateChangedFrom(int oldState, int newState)
 {
     listeners.call([oldState, newState](LoudnessListener& l)
                    { l.optimizationStateChanged(oldState, newState); });
-}
-
-void Loudness::finishOptimizing()
-{
-    if (getOptimizationState() == OPTIMIZATION_OPTIMIZING)
-    {
-        std::future<void> task;
-        {
-            const std::lock_guard<std::mutex> lock(optimizationMutex);
-            if (optimizationTask.valid() && !optimizationTaskRetrieved)
-            {
-                task = std::move(optimizationTask);
-                optimizationTaskRetrieved = true;
-            }
-        }
-        if (task.valid())
-            task.wait();
-    }
-    setOptimizationState(OPTIMIZATION_ANALYZED);
 }
 
 //==================================================================================================

@@ -10,6 +10,7 @@
 #include <ryx_loudness/engine/LoudnessDspState.h>
 #include <ryx_loudness/engine/LoudnessEngineFeatures.h>
 #include <ryx_loudness/engine/LoudnessHistory.h>
+#include <ryx_loudness/engine/LoudnessHistoryStatistics.h>
 #include <ryx_loudness/engine/LoudnessListenerList.h>
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 #include <ryx_loudness/engine/LoudnessOptimizationState.h>
@@ -115,8 +116,50 @@ public:
     int getPlaybackState() const { return LoudnessPlaybackState::getState(); }
     void setOptimizationState(int state) { LoudnessOptimizationState::setState(state); }
     int getOptimizationState() const { return LoudnessOptimizationState::getState(); }
-    /** When optimising (state 4) waits for the optimisation task, then state 3. */
+    /** When optimising (state 4) waits for the optimisation task, then state 3 unless the task
+        committed meanwhile (state 5 stays); in other states nothing. Not from a listener of the
+        optimisation state. */
     void finishOptimizing() override;
+
+    //==============================================================================================
+    // Offline optimisation and whole-file analysis (message, progress-window, capture or test
+    // thread; never the audio thread or a worker-pool thread)
+    /** Progress of a long job: the fraction done (0 to 1) in, false to cancel. */
+    using ProgressCallback = std::function<bool(float)>;
+    /** Ranks the analysis table per series on the worker pool and commits the percentile ranks
+        (state 5): finishes a previous run, state 3, then 4. With wait blocks until the run has
+        ended and returns true only when it committed (false when the callback cancelled it or
+        the state left 4 meanwhile); without wait returns true at once. The callback is called
+        in parallel runs only, from a pool thread, about every 10 ms. */
+    bool startOptimizing(bool wait, bool parallel, ProgressCallback progress);
+    /** startOptimizing without wait, parallel, never cancelled. */
+    void optimize() override;
+    /** Discards the analysis: the analysis statistics reset, a run or an analysis unwound, and
+        from state 3 or higher the analysis table emptied (in the limiter product the analysis
+        histograms too) and state 0. States 0 and 1 stay. */
+    void resetAnalysis() override;
+
+    /** Analyses a whole file (channel c feeds engine input c; at the engine's rate and hop) in
+        30-second chunks on the worker pool: Source spectra into the history (gain and contour
+        products), or measurements into the analysis table, its histograms and the history's
+        Source values (limiter product). Sets state 2 first; the caller sets 3 afterwards.
+        Returns true when every hop was analysed; false when the callback cancelled, when the
+        state left 2 meanwhile, or when no worker could be had. Blocks until its workers ended. */
+    bool analyzeFile(const juce::AudioBuffer<float>& file, ProgressCallback progress);
+    /** seconds x rate + hop, truncated, rounded up to whole hops (samples). */
+    int getSamplesForDuration(float seconds) const;
+    /** Limiter product, states 3 and 4 only: the source range of a loudness type (13: every
+        measured type) from the per-channel source bounds (range vector 1), written as (minimum,
+        maximum) into vector 2 and as (centre, width) into vector 3 for every channel. Message
+        thread. */
+    void updateSourceRanges(int type);
+    /** Limiter product: low := 0, high := -70, then widened by the analysis histogram's range
+        of the two fractions, for a channel or every channel slot of the type (channel -1; type
+        13: the current type). Takes the history mutex. Other products leave (0, -70). */
+    void queryHistogramRange(float* low, float* high, float lowFraction, float highFraction, int type,
+                             int channel);
+    /** Per-type display ranges of the analysis: hold the history mutex. */
+    LoudnessHistoryStatistics& getAnalysisStatistics() noexcept { return analysisStatistics; }
 
     //==============================================================================================
     /** Scoped suspension of the block processing: the first guard waits once for a block in
@@ -373,8 +416,11 @@ private:
 
     // 3. Optimisation mutex and task.
     std::mutex optimizationMutex;
-    std::future<void> optimizationTask;
-    bool optimizationTaskRetrieved = false;
+    std::shared_future<bool> optimizationTask;
+    /** Waits for the last optimisation task whatever the state (no lock held while waiting). */
+    void waitForOptimizationTask();
+    /** Analysis statistics (history mutex). */
+    LoudnessHistoryStatistics analysisStatistics;
 
     // 4. Measurement tables (optimisation mutex).
     LoudnessMeasurementTable currentTable;
