@@ -1,6 +1,7 @@
 // The whole block processing of the gain product (queues, meter bank, look-ahead, FIR contour
 // filter, output type and dry/wet, peaks, spectrum frames) at 48 kHz stereo with the default
-// settings, in host blocks of 512 samples. One iteration is one second of audio; the counter
+// settings (adaptive SPL on, minimum phase), in host blocks of 512 samples, and with single
+// settings changed to show where the time goes. One iteration is one second of audio; the counter
 // "x_realtime" is seconds of audio processed per second of CPU time on one core.
 
 #include "EngineChainBench.h"
@@ -38,14 +39,11 @@ void GainChainDefaults(benchmark::State& s)
 {
     runGainChain(s, [](ryx::Loudness&) {});
 }
-void GainChainAdaptiveSPL(benchmark::State& s)
+/** Adaptive SPL off: the filter keeps its kernel while the parameters hold (the defaults
+    rebuild the minimum-phase kernel whenever the measured level moves). */
+void GainChainAdaptiveSPLOff(benchmark::State& s)
 {
-    runGainChain(s, [](ryx::Loudness& e) { e.setBool(ryx::PLUGIN_PARAM_BOOL_ADAPTIVE_SPL, true); });
-}
-/** Without the dithered ballistics the filter keeps its kernel while the level holds. */
-void GainChainUndithered(benchmark::State& s)
-{
-    runGainChain(s, [](ryx::Loudness& e) { e.setInt(ryx::PLUGIN_PARAM_INT_BALLISTICS_TYPE, 1); });
+    runGainChain(s, [](ryx::Loudness& e) { e.setBool(ryx::PLUGIN_PARAM_BOOL_ADAPTIVE_SPL, false); });
 }
 void GainChainLinearPhase(benchmark::State& s)
 {
@@ -59,8 +57,7 @@ void GainChainFlatFilter(benchmark::State& s)
 } // namespace
 
 BENCHMARK(GainChainDefaults)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(GainChainAdaptiveSPL)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(GainChainUndithered)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(GainChainAdaptiveSPLOff)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(GainChainLinearPhase)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(GainChainFlatFilter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
