@@ -167,6 +167,52 @@ TEST(EngineProcess, SwitchingToBypassPlaysTheCurrentInput)
         ASSERT_EQ(out[0][i], dry[i]) << i;
 }
 
+TEST(EngineProcess, InputGainScalesTheInputAndTheSidechain)
+{
+    const auto x = noise(8000, 13);
+    for (const float gainDb : {-std::numeric_limits<float>::infinity(), -6.0f, 0.0f, 6.0f})
+    {
+        Loudness engine;
+        prepare(engine, 256, 0, 256, 1, 1);
+        engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 1);
+        engine.setFloat(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2, gainDb);
+        const float gain = std::isinf(gainDb) ? 0.0f : std::pow(10.0f, gainDb * 0.05f);
+        const auto y = streamThrough<float>(engine, {x}, 1, fixedBlocks(256))[0];
+        const auto dry = delayed(x, engine.getLatencySamples());
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_FLOAT_EQ(y[i], gain * dry[i]) << gainDb << " dB, sample " << i;
+    }
+}
+
+TEST(EngineProcess, TheMeterMeasuresTheSidechain)
+{
+    // Silent main input with a loud sidechain: the rows are measured, the output is silent; a
+    // sidechain buffer without channels counts as silence.
+    for (const bool withSidechain : {true, false})
+    {
+        Loudness engine;
+        prepare(engine, 480, 0, 480, 1, 1);
+        engine.setBool(PLUGIN_PARAM_BOOL_ADAPTIVE_SPL, true);
+        engine.setInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2, 0);
+        const auto loud = noise(480, 14, 0.5f);
+        juce::AudioBuffer<float> in(1, 480), side(withSidechain ? 1 : 0, 480), out(1, 480);
+        in.clear();
+        float largest = 0.0f;
+        for (int block = 0; block < 60; ++block)
+        {
+            if (withSidechain)
+                side.copyFrom(0, 0, loud.data(), 480);
+            engine.process(1, 1, in, side, out, block * 480, false);
+            largest = std::max(largest, out.getMagnitude(0, 0, 480));
+        }
+        EXPECT_EQ(largest, 0.0f);
+        const std::lock_guard<std::mutex> lock(engine.getDspMutex());
+        const float* momentary = engine.getDspState().measurements.findValuePtr(0, 0, 0);
+        ASSERT_NE(momentary, nullptr);
+        EXPECT_EQ(std::isfinite(momentary[0]), withSidechain);
+    }
+}
+
 TEST(EngineProcess, DeltaOfAnIdentityChainIsSilence)
 {
     Loudness engine;
