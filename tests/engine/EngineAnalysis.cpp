@@ -288,3 +288,71 @@ TEST(EngineAnalysis, LeavingTheAnalysingStateEndsTheAnalysisWithoutACallback)
     ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
     EXPECT_FALSE(result.get());
 }
+
+TEST(EngineAnalysis, SpectraOfAnalysedFileEqualThoseOfPlayingIt)
+{
+    // No look-ahead, so every played hop is processed (and its Source frame taken) at once; one
+    // frame per averaging block at 48 kHz with hops of 1024; the hold keeps every frame.
+    const auto setUp = [](Loudness& engine)
+    {
+        engine.setInt(1, 0);
+        engine.setInt(28, 0);
+        engine.setFloat(134, 0.0f);
+        engine.setFloat(4, 0.0f);
+        engine.setBool(PLUGIN_PARAM_BOOL_HISTOGRAM_HOLD, true);
+        prepare(engine, 1024, 2);
+    };
+    const int hops = 94;
+    juce::AudioBuffer<float> file(2, hops * 1024);
+    const auto tone = sineFile(hops * 1024 / 48000.0, 1);
+    file.copyFrom(0, 0, tone, 0, 0, file.getNumSamples());
+    file.copyFrom(1, 0, tone, 0, 0, file.getNumSamples());
+    file.applyGain(1, 0, file.getNumSamples(), 0.25f);
+
+    Loudness analysed;
+    setUp(analysed);
+    ASSERT_TRUE(analysed.analyzeFile(file, {}));
+
+    Loudness played;
+    setUp(played);
+    played.setPlaybackState(LoudnessPlaybackState::PLAYBACK_PLAYING_FILE);
+    juce::AudioBuffer<float> in(2, 1024), out(2, 1024);
+    for (int h = 0; h < hops; ++h)
+    {
+        in.copyFrom(0, 0, file, 0, h * 1024, 1024);
+        in.copyFrom(1, 0, file, 1, h * 1024, 1024);
+        played.process(2, 2, in, in, out, static_cast<std::int64_t>(h) * 1024, false);
+    }
+    // The history applies the played frames at the pace of the audio.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(played.getHistoryMutex());
+            played.getHistory().applyDueUpdates();
+            if (played.getHistory().getAveragingCount(1, 0) >= hops)
+                break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "played frames never became due";
+        std::this_thread::sleep_for(20ms);
+    }
+
+    const std::lock_guard<std::mutex> lockA(analysed.getHistoryMutex());
+    const std::lock_guard<std::mutex> lockP(played.getHistoryMutex());
+    auto& a = analysed.getHistory();
+    auto& p = played.getHistory();
+    ASSERT_EQ(a.getBinCount(), p.getBinCount());
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        EXPECT_EQ(a.getAveragingCount(c, 0), static_cast<float>(hops));
+        EXPECT_EQ(p.getAveragingCount(c, 0), static_cast<float>(hops));
+        const float* sa = a.getSpectrumBuffer(c, 0, false);
+        const float* sp = p.getSpectrumBuffer(c, 0, false);
+        const float peak = *std::max_element(sa, sa + a.getBinCount());
+        ASSERT_GT(peak, 0.0f);
+        // The same windows summed in the same order: equal within 1e-5 of the peak bin.
+        for (int b = 0; b < a.getBinCount(); ++b)
+            ASSERT_NEAR(sa[b], sp[b], 1e-5f * peak) << "bin " << b;
+    }
+}
