@@ -198,6 +198,7 @@ TEST_F(LimiterHistory, ResetRules)
         EXPECT_EQ(levelCount(0, momentary, source), c.counted);
         EXPECT_EQ(history.getPendingLoudnessPoints() + history.getPendingDeltaPoints(), c.pending);
         EXPECT_EQ(history.getOutputPeak().getWindowLength(), 4);
+        EXPECT_EQ(history.getPushCount(source, momentary, 0), c.reallocate ? 0 : 8) << "the index restarts";
         if (c.ringSize > 0)
         {
             EXPECT_EQ(ringValues(0, momentary, source).front(), -26.0f) << "the oldest values left";
@@ -228,6 +229,7 @@ TEST_F(LimiterHistory, ClearingTheValuesKeepsTheHistograms)
     ramp(0, momentary, target, 5);
     history.applyDeltaPoint(0, momentary, 1.0f, 1.0f);
     history.clearValues();
+    EXPECT_EQ(history.getPushCount(target, momentary, 0), 0);
     EXPECT_EQ(history.getValues(target, momentary).size(0), 0);
     EXPECT_EQ(history.getDeltaValues(0, momentary).size(0), 0);
     EXPECT_EQ(history.getValues(target, momentary).getLargest(0), -inf);
@@ -272,7 +274,13 @@ TEST_F(LimiterHistoryPacing, PointsOfABurstBecomeDueOneHopApart)
         history.applyDueUpdates();
         EXPECT_EQ(applied(), due) << clock;
         EXPECT_EQ(history.getDeltaValues(1, momentary).size(0), due) << clock;
+        EXPECT_EQ(history.getPushCount(source, momentary, 0), due);
+        EXPECT_EQ(history.getDeltaPushCount(1, momentary, 0), due);
     }
+    EXPECT_DOUBLE_EQ(history.getNewestTimeMs(source, momentary, 0), (48000.0 + 5 * hop) / 48.0)
+        << "applied at the last clock";
+    EXPECT_DOUBLE_EQ(history.getDeltaNewestTimeMs(0, momentary, 0), (48000.0 + 5 * hop) / 48.0);
+    EXPECT_EQ(history.getNewestTimeMs(source, momentary, 1), -inf) << "nothing applied on channel 1";
     EXPECT_EQ(history.getValues(source, momentary).latest(0), -18.0f);
     EXPECT_EQ(history.getPendingLoudnessPoints(), 0);
 }

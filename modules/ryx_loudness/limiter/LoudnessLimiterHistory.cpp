@@ -4,6 +4,7 @@
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace ryx
 {
@@ -38,9 +39,9 @@ void LoudnessLimiterHistory::reset(bool reallocate, bool clear)
     {
         for (int type = 0; type < numTypes; ++type)
         {
-            for (auto& role : values)
+            for (auto& role : rings)
                 role[static_cast<size_t>(type)].configure(slotsOf(type), historyHops);
-            for (auto& row : deltaValues)
+            for (auto& row : deltaRings)
                 row[static_cast<size_t>(type)].configure(slotsOf(type), historyHops);
         }
         if (outputPeak.getNumChannels() == channels)
@@ -72,34 +73,64 @@ void LoudnessLimiterHistory::reset(bool reallocate, bool clear)
         for (int type = 0; type < numTypes; ++type)
         {
             for (int role = 0; role < numRoles; ++role)
-                trimRing(values[static_cast<size_t>(role)][static_cast<size_t>(type)], levelHistograms, type,
+                trimRing(rings[static_cast<size_t>(role)][static_cast<size_t>(type)], levelHistograms, type,
                          role, hold);
             for (int row = 0; row < numDeltaRows; ++row)
-                trimRing(deltaValues[static_cast<size_t>(row)][static_cast<size_t>(type)], deltaHistograms,
+                trimRing(deltaRings[static_cast<size_t>(row)][static_cast<size_t>(type)], deltaHistograms,
                          type, deltaRoles[row], hold);
         }
     }
     outputPeak.setWindowLength(historyHops);
 }
 
-void LoudnessLimiterHistory::trimRing(LoudnessHistoryValues& ring, LoudnessHistograms& set, int type,
-                                      int role, bool hold)
+void LoudnessLimiterHistory::trimRing(Ring& ring, LoudnessHistograms& set, int type, int role, bool hold)
 {
-    ring.trim(historyHops,
-              [&](int channel, float dropped)
-              {
-                  if (!hold)
-                      set.removeValue(channel, type, role, dropped);
-              });
+    ring.values.trim(historyHops,
+                     [&](int channel, float dropped)
+                     {
+                         if (!hold)
+                             set.removeValue(channel, type, role, dropped);
+                     });
 }
 
-void LoudnessLimiterHistory::pushValue(LoudnessHistoryValues& ring, LoudnessHistograms& set, int channel,
-                                       int type, int role, float value, bool hold) noexcept
+void LoudnessLimiterHistory::pushValue(Ring& ring, LoudnessHistograms& set, int channel, int type, int role,
+                                       float value, bool hold) noexcept
 {
+    if (channel < 0 || channel >= ring.values.getChannelCount())
+        return;
     set.addValue(channel, type, role, value);
     trimRing(ring, set, type, role, hold);
-    if (const auto overwritten = ring.push(channel, value); overwritten && !hold)
+    if (const auto overwritten = ring.values.push(channel, value); overwritten && !hold)
         set.removeValue(channel, type, role, *overwritten);
+    ++ring.pushes[static_cast<size_t>(channel)];
+    ring.newestMs[static_cast<size_t>(channel)] = params.getTimeMs();
+}
+
+void LoudnessLimiterHistory::Ring::configure(int slots, int length)
+{
+    values.configure(slots, length);
+    pushes.assign(static_cast<size_t>(values.getChannelCount()), 0);
+    newestMs.assign(static_cast<size_t>(values.getChannelCount()), -std::numeric_limits<double>::infinity());
+}
+
+void LoudnessLimiterHistory::Ring::clear()
+{
+    values.clear();
+    std::fill(pushes.begin(), pushes.end(), 0);
+    std::fill(newestMs.begin(), newestMs.end(), -std::numeric_limits<double>::infinity());
+}
+
+std::int64_t LoudnessLimiterHistory::Ring::pushCount(int channel) const noexcept
+{
+    return channel >= 0 && channel < static_cast<int>(pushes.size()) ? pushes[static_cast<size_t>(channel)]
+                                                                     : 0;
+}
+
+double LoudnessLimiterHistory::Ring::newestTimeMs(int channel) const noexcept
+{
+    return channel >= 0 && channel < static_cast<int>(newestMs.size())
+               ? newestMs[static_cast<size_t>(channel)]
+               : -std::numeric_limits<double>::infinity();
 }
 
 //==================================================================================================
@@ -147,7 +178,7 @@ void LoudnessLimiterHistory::applyDueUpdates()
 
 void LoudnessLimiterHistory::applyLoudnessPoint(int channel, int type, int role, float value) noexcept
 {
-    auto* ring = findValues(role, type);
+    auto* ring = findRing(role, type);
     if (ring == nullptr)
         return;
     const bool hold = params.getHistogramHold();
@@ -165,47 +196,81 @@ void LoudnessLimiterHistory::applyDeltaPoint(int channel, int type, float target
     const bool hold = params.getHistogramHold();
     const float deltas[numDeltaRows] = {targetDelta, outputDelta};
     for (int row = 0; row < numDeltaRows; ++row)
-        if (auto* ring = findDeltaValues(row, type); ring != nullptr)
+        if (auto* ring = findDeltaRing(row, type); ring != nullptr)
             pushValue(*ring, deltaHistograms, channel, type, deltaRoles[row], deltas[row], hold);
 }
 
 void LoudnessLimiterHistory::clearValues()
 {
-    for (auto& role : values)
+    for (auto& role : rings)
         for (auto& ring : role)
             ring.clear();
-    for (auto& row : deltaValues)
+    for (auto& row : deltaRings)
         for (auto& ring : row)
             ring.clear();
 }
 
 //==================================================================================================
-LoudnessHistoryValues* LoudnessLimiterHistory::findValues(int role, int type) noexcept
+const LoudnessLimiterHistory::Ring* LoudnessLimiterHistory::findRing(int role, int type) const noexcept
 {
     if (role < 0 || role >= numRoles || type < 0 || type >= numTypes)
         return nullptr;
-    return &values[static_cast<size_t>(role)][static_cast<size_t>(type)];
+    return &rings[static_cast<size_t>(role)][static_cast<size_t>(type)];
 }
 
-LoudnessHistoryValues* LoudnessLimiterHistory::findDeltaValues(int row, int type) noexcept
+const LoudnessLimiterHistory::Ring* LoudnessLimiterHistory::findDeltaRing(int row, int type) const noexcept
 {
     if (row < 0 || row >= numDeltaRows || type < 0 || type >= numTypes)
         return nullptr;
-    return &deltaValues[static_cast<size_t>(row)][static_cast<size_t>(type)];
+    return &deltaRings[static_cast<size_t>(row)][static_cast<size_t>(type)];
+}
+
+LoudnessLimiterHistory::Ring* LoudnessLimiterHistory::findRing(int role, int type) noexcept
+{
+    return const_cast<Ring*>(static_cast<const LoudnessLimiterHistory*>(this)->findRing(role, type));
+}
+
+LoudnessLimiterHistory::Ring* LoudnessLimiterHistory::findDeltaRing(int row, int type) noexcept
+{
+    return const_cast<Ring*>(static_cast<const LoudnessLimiterHistory*>(this)->findDeltaRing(row, type));
 }
 
 const LoudnessHistoryValues& LoudnessLimiterHistory::getValues(int role, int type) const noexcept
 {
     static const LoudnessHistoryValues empty;
-    const auto* ring = const_cast<LoudnessLimiterHistory*>(this)->findValues(role, type);
-    return ring != nullptr ? *ring : empty;
+    const auto* ring = findRing(role, type);
+    return ring != nullptr ? ring->values : empty;
 }
 
 const LoudnessHistoryValues& LoudnessLimiterHistory::getDeltaValues(int row, int type) const noexcept
 {
     static const LoudnessHistoryValues empty;
-    const auto* ring = const_cast<LoudnessLimiterHistory*>(this)->findDeltaValues(row, type);
-    return ring != nullptr ? *ring : empty;
+    const auto* ring = findDeltaRing(row, type);
+    return ring != nullptr ? ring->values : empty;
+}
+
+std::int64_t LoudnessLimiterHistory::getPushCount(int role, int type, int channel) const noexcept
+{
+    const auto* ring = findRing(role, type);
+    return ring != nullptr ? ring->pushCount(channel) : 0;
+}
+
+std::int64_t LoudnessLimiterHistory::getDeltaPushCount(int row, int type, int channel) const noexcept
+{
+    const auto* ring = findDeltaRing(row, type);
+    return ring != nullptr ? ring->pushCount(channel) : 0;
+}
+
+double LoudnessLimiterHistory::getNewestTimeMs(int role, int type, int channel) const noexcept
+{
+    const auto* ring = findRing(role, type);
+    return ring != nullptr ? ring->newestTimeMs(channel) : -std::numeric_limits<double>::infinity();
+}
+
+double LoudnessLimiterHistory::getDeltaNewestTimeMs(int row, int type, int channel) const noexcept
+{
+    const auto* ring = findDeltaRing(row, type);
+    return ring != nullptr ? ring->newestTimeMs(channel) : -std::numeric_limits<double>::infinity();
 }
 
 void LoudnessLimiterHistory::extendPercentileRange(int channel, int type, int role, float& minDb,

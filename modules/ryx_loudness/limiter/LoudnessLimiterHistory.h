@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace ryx
 {
@@ -132,6 +133,14 @@ public:
     /** Differences of (row 0 Target / 1 Output, type 0 .. 11); an empty history otherwise. */
     const LoudnessHistoryValues& getDeltaValues(int row, int type) const noexcept;
 
+    /** Values pushed into the ring of (role, type, channel) since it was last emptied: the newest
+        value has the index count - 1 (0 for an unknown ring). */
+    std::int64_t getPushCount(int role, int type, int channel) const noexcept;
+    std::int64_t getDeltaPushCount(int row, int type, int channel) const noexcept;
+    /** Engine clock (ms) at which the newest value of the ring was applied; -inf before any. */
+    double getNewestTimeMs(int role, int type, int channel) const noexcept;
+    double getDeltaNewestTimeMs(int row, int type, int channel) const noexcept;
+
     /** Level histograms (-70 .. 20 dB): the analysis set of the whole-file analysis and the
         measurement tables. */
     LoudnessHistograms& getLevelHistograms() noexcept { return levelHistograms; }
@@ -158,19 +167,34 @@ public:
     const LoudnessPointQueue<DeltaPoint>& getDeltaQueue() const noexcept { return deltaQueue; }
 
 private:
-    LoudnessHistoryValues* findValues(int role, int type) noexcept;
-    LoudnessHistoryValues* findDeltaValues(int row, int type) noexcept;
+    /** One value history with, per channel, the count of pushed values and the time of the newest. */
+    struct Ring
+    {
+        LoudnessHistoryValues values;
+        std::vector<std::int64_t> pushes;
+        std::vector<double> newestMs;
+
+        void configure(int slots, int length);
+        void clear();
+        std::int64_t pushCount(int channel) const noexcept;
+        double newestTimeMs(int channel) const noexcept;
+    };
+
+    Ring* findRing(int role, int type) noexcept;
+    Ring* findDeltaRing(int row, int type) noexcept;
+    const Ring* findRing(int role, int type) const noexcept;
+    const Ring* findDeltaRing(int row, int type) const noexcept;
     /** Trims a ring to M, removing the dropped values from (set, role) unless held. */
-    void trimRing(LoudnessHistoryValues& values, LoudnessHistograms& set, int type, int role, bool hold);
+    void trimRing(Ring& ring, LoudnessHistograms& set, int type, int role, bool hold);
     /** Pushes a value, counting it in (set, role) and removing the overwritten one unless held. */
-    void pushValue(LoudnessHistoryValues& values, LoudnessHistograms& set, int channel, int type, int role,
-                   float value, bool hold) noexcept;
+    void pushValue(Ring& ring, LoudnessHistograms& set, int channel, int type, int role, float value,
+                   bool hold) noexcept;
     /** Channel slots of a type: the channels, or one for linked types (none without channels). */
     int slotsOf(int type) const noexcept;
 
     const LoudnessParams& params;
-    std::array<std::array<LoudnessHistoryValues, numTypes>, numRoles> values;
-    std::array<std::array<LoudnessHistoryValues, numTypes>, numDeltaRows> deltaValues;
+    std::array<std::array<Ring, numTypes>, numRoles> rings;
+    std::array<std::array<Ring, numTypes>, numDeltaRows> deltaRings;
     RunningPeak outputPeak;
     LoudnessHistograms levelHistograms;
     LoudnessHistograms deltaHistograms;
