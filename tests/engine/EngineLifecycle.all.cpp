@@ -106,21 +106,28 @@ TEST(EngineLifecycle, CaptureClockAdvancesByProcessedAudio)
     EXPECT_DOUBLE_EQ(engine.getTimeMs() - before, 30.0);
 }
 
-TEST(EngineLifecycle, BlockEntryCopiesInputToOutput)
+TEST(EngineLifecycle, BlockEntryDelaysInputToOutputByTheLatency)
 {
     Loudness engine;
     engine.prepareToPlay(44100.0, 64, 2, 3);
+    engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 1);
+    const int latency = engine.getLatencySamples();
+    const int blocks = latency / 64 + 4;
     juce::AudioBuffer<double> input(2, 64), output(3, 64);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 64; ++i)
-            input.setSample(c, i, 0.01 * (i + 1) * (c + 1));
-    for (int i = 0; i < 64; ++i)
-        output.setSample(2, i, 1.0);
-    engine.process(2, 3, input, input, output, -1, false);
-    for (int i = 0; i < 64; ++i)
+    for (int block = 0; block < blocks; ++block)
     {
-        EXPECT_EQ(output.getSample(0, i), input.getSample(0, i));
-        EXPECT_EQ(output.getSample(1, i), input.getSample(1, i));
-        EXPECT_EQ(output.getSample(2, i), 0.0);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                input.setSample(c, i, 0.01 * (block * 64 + i + 1) * (c + 1));
+        for (int i = 0; i < 64; ++i)
+            output.setSample(2, i, 1.0);
+        engine.process(2, 3, input, input, output, block * 64, false);
+        for (int i = 0; i < 64; ++i)
+        {
+            const int source = block * 64 + i - latency;
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ(output.getSample(c, i), source < 0 ? 0.0 : 0.01 * (source + 1) * (c + 1));
+            EXPECT_EQ(output.getSample(2, i), 0.0);
+        }
     }
 }
