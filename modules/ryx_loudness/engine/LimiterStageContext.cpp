@@ -114,17 +114,28 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     const bool peakStage = isLimiterPeakStage(context.type);
     const int readRow = std::max(context.readRow, 0);
 
-    context.window.restart(lookaheadHops + 1);
-    for (int i = 0; i < lookaheadHops; ++i)
-        context.window.push(ringValue(context, rows, readRow + i, peakStage, sidechain));
+    // With a single attack step no row leaves the window, so its peak is the plain maximum of
+    // the n + 1 rows; longer attacks slide the window along the ring.
+    const bool singleStep = attackHops == 1;
+    float singlePeak = -std::numeric_limits<float>::infinity();
+    if (singleStep)
+        for (int i = 0; i <= lookaheadHops; ++i)
+            singlePeak = std::max(singlePeak, ringValue(context, rows, readRow + i, peakStage, sidechain));
+    else
+    {
+        context.window.restart(lookaheadHops + 1);
+        for (int i = 0; i < lookaheadHops; ++i)
+            context.window.push(ringValue(context, rows, readRow + i, peakStage, sidechain));
+    }
 
     bool result = false;
     float distance = 0.0f;
     const float hopLength = static_cast<float>(hop);
     for (int i = 0; i < attackHops; ++i)
     {
-        context.window.push(ringValue(context, rows, readRow + i + lookaheadHops, peakStage, sidechain));
-        const float u = context.window.getPeak();
+        if (!singleStep)
+            context.window.push(ringValue(context, rows, readRow + i + lookaheadHops, peakStage, sidechain));
+        const float u = singleStep ? singlePeak : context.window.getPeak();
         const float margin = limit - (u + context.currentGain);
         float slope;
         if (peakStage && i == 0)
