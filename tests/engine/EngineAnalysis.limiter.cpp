@@ -71,10 +71,16 @@ TEST(EngineAnalysisLimiter, EveryTypeIsMeasuredIntoTheTableAndItsHistograms)
         {
             SCOPED_TRACE(testing::Message() << "type " << type << " slot " << slot);
             int finite = 0;
+            int inRange = 0;
             for (int row = 0; row < rows; ++row)
-                finite += std::isfinite(table.findValuePtr(row, type, slot)[0]) ? 1 : 0;
+            {
+                const float value = table.findValuePtr(row, type, slot)[0];
+                finite += std::isfinite(value) ? 1 : 0;
+                inRange += value >= -70.0f && value < 20.01f ? 1 : 0;
+            }
             EXPECT_GT(finite, rows - 200);
-            EXPECT_GE(histograms.getTotal(slot, type, 0), finite);
+            // Each measured value is counted once, also where it is shown in the history too.
+            EXPECT_EQ(histograms.getTotal(slot, type, 0), inRange);
         }
     for (const auto& e : expectations)
         for (int row = 4 * 48000 / 1024; row < rows - 1; row += 97)

@@ -145,7 +145,7 @@ void analyseMeterChunk(Loudness& engine, History& history, const juce::AudioBuff
             }
             entry[0] = value;
             if (mode == 0 || mode == 3)
-                history.applyLoudnessPoint(slot, chunk.type, 0, value);
+                history.pushAnalysisValue(slot, chunk.type, 0, value);
         }
     };
     walkHops(engine, chunk, s, counters, feed, measure);

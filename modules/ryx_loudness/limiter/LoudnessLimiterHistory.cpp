@@ -100,10 +100,16 @@ void LoudnessLimiterHistory::pushValue(Ring& ring, LoudnessHistograms& set, int 
         return;
     set.addValue(channel, type, role, value);
     trimRing(ring, set, type, role, hold);
-    if (const auto overwritten = ring.values.push(channel, value); overwritten && !hold)
+    if (const auto overwritten = appendToRing(ring, channel, value); overwritten && !hold)
         set.removeValue(channel, type, role, *overwritten);
+}
+
+std::optional<float> LoudnessLimiterHistory::appendToRing(Ring& ring, int channel, float value) noexcept
+{
+    const auto overwritten = ring.values.push(channel, value);
     ++ring.pushes[static_cast<size_t>(channel)];
     ring.newestMs[static_cast<size_t>(channel)] = params.getTimeMs();
+    return overwritten;
 }
 
 void LoudnessLimiterHistory::Ring::configure(int slots, int length)
@@ -188,6 +194,15 @@ void LoudnessLimiterHistory::applyLoudnessPoint(int channel, int type, int role,
         return;
     }
     pushValue(*ring, levelHistograms, channel, type, role, value, hold);
+}
+
+void LoudnessLimiterHistory::pushAnalysisValue(int channel, int type, int role, float value) noexcept
+{
+    auto* ring = findRing(role, type);
+    if (ring == nullptr || role == normalRole || channel < 0 || channel >= ring->values.getChannelCount())
+        return;
+    ring->values.trim(historyHops, [](int, float) {});
+    appendToRing(*ring, channel, value);
 }
 
 void LoudnessLimiterHistory::applyDeltaPoint(int channel, int type, float targetDelta,

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ryx
@@ -119,6 +120,11 @@ public:
         the ring leaves the histograms too, unless `histogramHold` is on. */
     void applyLoudnessPoint(int channel, int type, int role, float value) noexcept;
 
+    /** Pushes a loudness value of the whole-file analysis into the ring of (role, type) only:
+        the analysis counts its values in the level histograms through the analysis table, so
+        they are not counted a second time here. Role 1 (Normal) is ignored. */
+    void pushAnalysisValue(int channel, int type, int role, float value) noexcept;
+
     /** Applies a pair of differences at once (the difference histograms and rings, as above). */
     void applyDeltaPoint(int channel, int type, float targetDelta, float outputDelta) noexcept;
 
@@ -187,6 +193,8 @@ private:
     /** Trims a ring to M, removing the dropped values from (set, role) unless held. */
     void trimRing(Ring& ring, LoudnessHistograms& set, int type, int role, bool hold);
     /** Pushes a value, counting it in (set, role) and removing the overwritten one unless held. */
+    /** Appends to the ring and keeps its push count and newest time; returns the overwritten value. */
+    std::optional<float> appendToRing(Ring& ring, int channel, float value) noexcept;
     void pushValue(Ring& ring, LoudnessHistograms& set, int channel, int type, int role, float value,
                    bool hold) noexcept;
     /** Channel slots of a type: the channels, or one for linked types (none without channels). */
