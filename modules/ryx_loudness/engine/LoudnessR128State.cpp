@@ -107,6 +107,7 @@ std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, 
         if (st->ringFrames % st->b100 != 0)
             st->ringFrames = (st->ringFrames / st->b100 + 1) * st->b100;
         st->ring.assign(st->ringFrames * channels, 0.0);
+        st->chunkEnergy.assign((st->ringFrames + kChunkFrames - 1) / kChunkFrames * channels, 0.0);
 
         st->runningSumBlock = runningSumBlock;
         if (runningSumBlock != 0)
@@ -189,6 +190,7 @@ void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
     double* dst = ring.data() + writePos;
     LoudnessContour& filter = passThrough ? *filters[kPassThroughIndex] : *filters[(size_t)weightingIndex];
     filter.processInterleaved(x, dst, (int)k, divisor);
+    addChunkEnergies(dst, k);
 
     if (runningSumBlock != 0)
     {
@@ -249,22 +251,68 @@ int LoudnessR128State::addFrames(const float* x, size_t frames, double divisor)
     return LOUDNESS_R128_SUCCESS;
 }
 
-double LoudnessR128State::channelEnergyFromRing(unsigned ch, size_t frames) const
+void LoudnessR128State::addChunkEnergies(const double* weighted, size_t frames)
 {
     const unsigned c = numChannels;
-    const size_t newestFrames = writePos / c;
-    double sum = 0.0;
-    const size_t fromFront = std::min(frames, newestFrames);
-    for (size_t i = newestFrames - fromFront; i < newestFrames; ++i)
+    size_t frame = writePos / c;
+    while (frames > 0)
     {
-        const double v = ring[i * c + ch];
-        sum += v * v;
+        const size_t chunk = frame / kChunkFrames;
+        const size_t offset = frame % kChunkFrames;
+        const size_t n = std::min(frames, kChunkFrames - offset);
+        double* energy = chunkEnergy.data() + chunk * c;
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            double sum = offset == 0 ? 0.0 : energy[ch];
+            for (size_t i = 0; i < n; ++i)
+            {
+                const double v = weighted[i * c + ch];
+                sum += v * v;
+            }
+            energy[ch] = sum;
+        }
+        weighted += n * c;
+        frame += n;
+        frames -= n;
     }
-    const size_t rest = frames - fromFront;
-    for (size_t i = ringFrames - rest; i < ringFrames; ++i)
+}
+
+double LoudnessR128State::ringEnergy(unsigned ch, size_t first, size_t count) const
+{
+    const unsigned c = numChannels;
+    const double* v = ring.data() + first * c + ch;
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        sum += v[i * c] * v[i * c];
+    return sum;
+}
+
+double LoudnessR128State::channelEnergyFromRing(unsigned ch, size_t frames) const
+{
+    // The window ends at the write position; whole chunks inside it take their kept energy, the
+    // two partial chunks at its edges are summed from the ring.
+    const unsigned c = numChannels;
+    const size_t end = (writePos / c) % ringFrames;
+    const size_t headChunk = end / kChunkFrames;
+    const bool headPartial = end % kChunkFrames != 0;
+    size_t pos = (end + ringFrames - frames) % ringFrames;
+    size_t remaining = frames;
+    double sum = 0.0;
+    while (remaining > 0)
     {
-        const double v = ring[i * c + ch];
-        sum += v * v;
+        const size_t chunk = pos / kChunkFrames;
+        const size_t chunkStart = chunk * kChunkFrames;
+        const size_t chunkEnd = std::min(chunkStart + kChunkFrames, ringFrames);
+        const size_t n = std::min(remaining, chunkEnd - pos);
+        const size_t keptEnd = headPartial && chunk == headChunk ? end : chunkEnd;
+        if (pos == chunkStart && pos + n == keptEnd)
+            sum += chunkEnergy[chunk * c + ch];
+        else
+            sum += ringEnergy(ch, pos, n);
+        pos += n;
+        if (pos == ringFrames)
+            pos = 0;
+        remaining -= n;
     }
     return sum;
 }

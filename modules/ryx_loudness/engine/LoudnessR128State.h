@@ -56,6 +56,8 @@ public:
     static constexpr unsigned kMinSampleRate = 16;
     static constexpr unsigned kMaxSampleRate = 2822400;
     static constexpr size_t kMaxListBlocks = 4294967295u / 100u;
+    /** Frames per chunk of the ring whose energy is kept as the ring fills. */
+    static constexpr size_t kChunkFrames = 64;
 
     /** A new state, or null when an argument is outside its limits, the mode lacks Momentary or an
         allocation fails. runningSumBlock 0 takes every energy from the ring of weighted samples. */
@@ -76,7 +78,8 @@ public:
     /** Loudness of the newest `frames` frames (-1: 3 s) from the short-term running sum. */
     int loudnessShortTerm(double* out, int frames = -1);
     int loudnessShortTermPartial(unsigned frames, double* out);
-    /** Loudness of the newest `frames` frames, summed from the ring. */
+    /** Loudness of the newest `frames` frames (at most the ring), from the ring's chunk energies:
+        about frames / kChunkFrames + 2 * kChunkFrames additions per channel, exact for silence. */
     int loudnessOfLast(unsigned frames, double* out);
     /** Gated loudness of every stored gating block; result 2 (out unchanged) without Integrated. */
     int integratedLoudness(double* out);
@@ -119,6 +122,8 @@ private:
     int storeGatingBlock();
     void storeShortTermValue();
     double meanSquare(size_t frames, const RunningSum* sum) const;
+    void addChunkEnergies(const double* weighted, size_t frames);
+    double ringEnergy(unsigned channel, size_t first, size_t count) const;
     double channelEnergyFromRing(unsigned channel, size_t frames) const;
     int windowValue(size_t frames, RunningSum* sum, bool resize, bool checkDuration, double* out);
 
@@ -133,6 +138,12 @@ private:
     std::vector<double> ring;
     size_t ringFrames = 0;
     size_t writePos = 0; // in samples
+    // Per chunk of kChunkFrames ring frames and per channel (interleaved), the sum of squares of
+    // the chunk's frames. The chunk holding the write position counts only the frames written
+    // in this lap (from the chunk start up to the write position); every other chunk is whole.
+    // Each chunk restarts from zero as its first frame is written, so nothing is ever subtracted
+    // and rounding cannot build up.
+    std::vector<double> chunkEnergy;
     size_t framesNeeded = 0;
     size_t framesFed = 0;
     size_t framesSinceShortTermValue = 0;
