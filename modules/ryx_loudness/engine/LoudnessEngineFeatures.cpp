@@ -58,7 +58,7 @@ bool LoudnessLimiterCompensationFeature::updateCompensationGainDeltaDb(const Lou
 float LoudnessLimiterCompensationFeature::resolveCompensationGainDeltaDb(const LoudnessParams& params) const
 {
     return params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN)
-               ? learnState.liveGainDeltaDb
+               ? learnState.liveGainDeltaDb.load()
                : params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
 }
 
@@ -84,7 +84,7 @@ void LoudnessLimiterCompensationFeature::compensationLearnChanged(LoudnessParams
         (std::isnan(live) || std::isnan(stored) || std::abs(live - stored) >= deltaResolutionDb))
         params.setFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB, live);
     learnState.gainInEffectDb = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN)
-                                    ? learnState.liveGainDeltaDb
+                                    ? learnState.liveGainDeltaDb.load()
                                     : params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
     learnState.compensationMode = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE);
     learnState.learnEnabled = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN);

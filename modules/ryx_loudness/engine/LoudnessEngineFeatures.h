@@ -133,15 +133,16 @@ class LoudnessLimiterCompensationFeature
     : public PluginOptionalFeature<Loudness, LoudnessLimiterCompensationFeature>
 {
 public:
-    /** Learning state. Written by the parameter handlers (any thread changing a parameter) and
-        by the limiter block processing under the engine's three processing mutexes. */
+    /** Learning state. Written by the parameter handlers (any thread changing a parameter,
+        without the processing mutexes) and by the limiter block processing on the audio thread,
+        so every field is atomic. */
     struct LearnState
     {
-        int compensationMode = 1;     ///< copy of int `compensationMode`
-        bool learnEnabled = false;    ///< learning is running
-        float liveGainDeltaDb = 0.0f; ///< learnt gain so far, dB
-        int learnRun = 0;             ///< learning runs started
-        float gainInEffectDb = 0.0f;  ///< stored copy of the gain in effect, dB
+        std::atomic<int> compensationMode{1};     ///< copy of int `compensationMode`
+        std::atomic<bool> learnEnabled{false};    ///< learning is running
+        std::atomic<float> liveGainDeltaDb{0.0f}; ///< learnt gain so far, dB
+        std::atomic<int> learnRun{0};             ///< learning runs started
+        std::atomic<float> gainInEffectDb{0.0f};  ///< stored copy of the gain in effect, dB
     };
 
     LearnState learnState;
