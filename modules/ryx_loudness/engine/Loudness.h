@@ -381,6 +381,9 @@ private:
 
     void raiseMeterSettingsChanged() noexcept { meterSettingsChanged.store(true); }
     void historyReset(bool reallocate, bool clear);
+    /** Writes a distribution as (minimum, maximum) and (centre, width) for the current loudness
+        type (every type when automatic) of every channel. */
+    void storeDistribution(RangePair range, RangePair centre);
     void compensationRule(bool learnChanged);
     void calibrationRule();
     void storeMeterBank(LoudnessDspState& state, int bank, std::unique_ptr<LoudnessMeter> meter);

@@ -364,34 +364,27 @@ void Loudness::historyReset(bool reallocate, bool clear)
 
 void Loudness::setDistributionRange(float minimum, float maximum)
 {
-    const int t = getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2);
-    if (t == LOUDNESS_WINDOW_ALL)
-        return;
-    auto& range = getRanges(2);
-    auto& centre = getRanges(3);
-    for (size_t channel = 0; channel < range.size() && channel < centre.size(); ++channel)
-        for (int type = 0; type < numWindowTypes; ++type)
-            if (t == LOUDNESS_WINDOW_AUTO || t == type)
-            {
-                range[channel][static_cast<size_t>(type)] = {minimum, maximum};
-                centre[channel][static_cast<size_t>(type)] = {(minimum + maximum) * 0.5f, maximum - minimum};
-            }
+    storeDistribution({minimum, maximum}, {(minimum + maximum) * 0.5f, maximum - minimum});
 }
 
 void Loudness::setDistributionLoudness(float loudness, float rangeWidth)
 {
+    storeDistribution({loudness - rangeWidth * 0.5f, loudness + rangeWidth * 0.5f}, {loudness, rangeWidth});
+}
+
+void Loudness::storeDistribution(RangePair range, RangePair centre)
+{
     const int t = getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2);
     if (t == LOUDNESS_WINDOW_ALL)
         return;
-    auto& range = getRanges(2);
-    auto& centre = getRanges(3);
-    for (size_t channel = 0; channel < range.size() && channel < centre.size(); ++channel)
+    auto& ranges = getRanges(2);
+    auto& centres = getRanges(3);
+    for (size_t channel = 0; channel < ranges.size() && channel < centres.size(); ++channel)
         for (int type = 0; type < numWindowTypes; ++type)
             if (t == LOUDNESS_WINDOW_AUTO || t == type)
             {
-                centre[channel][static_cast<size_t>(type)] = {loudness, rangeWidth};
-                range[channel][static_cast<size_t>(type)] = {loudness - rangeWidth * 0.5f,
-                                                             loudness + rangeWidth * 0.5f};
+                ranges[channel][static_cast<size_t>(type)] = range;
+                centres[channel][static_cast<size_t>(type)] = centre;
             }
 }
 
