@@ -5,6 +5,7 @@
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessFileAnalysis.h>
 #include <ryx_loudness/engine/LoudnessOptimizer.h>
+#include <ryx_loudness/engine/LoudnessProcessSteps.h>
 #include <ryx_loudness/engine/LoudnessWorkerPool.h>
 #include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
 #include <ryx_loudness/framework/PluginWindowPool.h>
@@ -108,15 +109,7 @@ void analyseMeterChunk(Loudness& engine, History& history, const juce::AudioBuff
     LoudnessMeter meter;
     const auto types = engine.getChannelTypes();
     meter.init(s.channels, s.sampleRate, chunk.type, s.hop, engine.getChannelSet(), &types);
-    LoudnessMeter::Settings settings;
-    settings.weightingIndex = engine.getInt(PLUGIN_PARAM_INT_IIR_CONTOUR_TYPE_V2);
-    settings.rmsWindowMs = engine.getFloat(PLUGIN_PARAM_FLOAT_RMS_WINDOW_MS);
-    settings.momentaryWindowMs = engine.getFloat(PLUGIN_PARAM_FLOAT_MOMENTARY_WINDOW_MS);
-    settings.shortTermWindowMs = engine.getFloat(PLUGIN_PARAM_FLOAT_SHORT_TERM_WINDOW_MS);
-    settings.adaptiveType = engine.getInt(PLUGIN_PARAM_INT_ADAPTIVE_TYPE);
-    settings.adaptiveEdges = engine.getAdaptiveEdges();
-    settings.adaptiveThreshold = engine.getFloat(PLUGIN_PARAM_FLOAT_ADAPTIVE_THRESHOLD);
-    meter.applySettings(settings);
+    applyMeterSettings(engine, meter);
     if (engine.getAdaptiveStartup() && chunk.start == 0)
         meter.restartWindows();
 
