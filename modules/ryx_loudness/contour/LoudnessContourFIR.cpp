@@ -207,13 +207,23 @@ bool LoudnessContourFIR::consumeResponseChanged(int channel)
     return true;
 }
 
-void LoudnessContourFIR::writeResponse(Channel& ch)
+void LoudnessContourFIR::writeResponse(Channel& ch, const Channel* copiedFrom)
 {
-    const int c = static_cast<int>(&ch - channels.data());
-    if (c < static_cast<int>(responses.size()) &&
-        responses[static_cast<std::size_t>(c)].size() >= static_cast<std::size_t>(fftSize / 2 + 1))
-        analyser.fftToMagnitudes(ch.displaySpectrum.data(), responses[static_cast<std::size_t>(c)].data(),
-                                 false);
+    const auto bins = static_cast<std::size_t>(fftSize / 2 + 1);
+    auto response = [this, bins](const Channel& of) -> float*
+    {
+        const auto c = static_cast<std::size_t>(&of - channels.data());
+        return c < responses.size() && responses[c].size() >= bins ? responses[c].data() : nullptr;
+    };
+    if (float* out = response(ch))
+    {
+        // A channel's response always holds the magnitudes of its display spectrum, so a copied
+        // spectrum takes the response along instead of computing it again.
+        if (const float* source = copiedFrom != nullptr ? response(*copiedFrom) : nullptr)
+            std::copy(source, source + bins, out);
+        else
+            analyser.fftToMagnitudes(ch.displaySpectrum.data(), out, false);
+    }
     ch.responseChanged = true;
 }
 

@@ -162,7 +162,9 @@ private:
     void smooth(int channel, bool linked, const LoudnessContourFIRInputs& in);
     void deriveParams(int channel, bool linked, const LoudnessContourFIRInputs& in);
     void buildInto(int channel, bool linked);
-    void writeResponse(Channel& channel);
+    /** Refreshes the channel's response from its display spectrum; `copiedFrom` names a channel
+        whose display spectrum it has just copied (its response is then copied too). */
+    void writeResponse(Channel& channel, const Channel* copiedFrom = nullptr);
     bool isLinked(const LoudnessContourFIRInputs& in) const noexcept;
     int getTrackingHop() const noexcept;
     const LoudnessContourFIRInputs& getInputs() const noexcept;

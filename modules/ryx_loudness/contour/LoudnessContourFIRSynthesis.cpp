@@ -16,16 +16,69 @@ double factor(double db)
     return std::isinf(db) && db < 0.0 ? 0.0 : std::pow(10.0, db / 20.0);
 }
 
-void scaleCopy(double* out, const double* in, double gain, int n)
+/** Up to four kernels with their weights, summed tap by tap in their order from 0. A term of
+    weight 0 (or without a kernel) is left out: adding its zero products would not change the
+    sum of finite taps. */
+struct WeightedSum
 {
+    const double* kernels[4] = {};
+    double weights[4] = {};
+    int count = 0;
+
+    void add(const double* kernel, double weight) noexcept
+    {
+        if (kernel != nullptr && weight != 0.0)
+        {
+            kernels[count] = kernel;
+            weights[count] = weight;
+            ++count;
+        }
+    }
+};
+
+/** out[i] = mix(i, sum over the terms of kernel[i] * weight) for i < n, one pass over the taps.
+    The sum starts from 0.0 and adds the terms in order, as separate passes over the taps
+    would. */
+template <int count, typename Mix>
+void mixTerms(double* __restrict out, const WeightedSum& terms, int n, Mix mix) noexcept
+{
+    const double* k[4] = {terms.kernels[0], terms.kernels[1], terms.kernels[2], terms.kernels[3]};
+    const double w[4] = {terms.weights[0], terms.weights[1], terms.weights[2], terms.weights[3]};
     for (int i = 0; i < n; ++i)
-        out[i] = in[i] * gain;
+    {
+        double sum = 0.0;
+        if constexpr (count > 0)
+            sum += k[0][i] * w[0];
+        if constexpr (count > 1)
+            sum += k[1][i] * w[1];
+        if constexpr (count > 2)
+            sum += k[2][i] * w[2];
+        if constexpr (count > 3)
+            sum += k[3][i] * w[3];
+        out[i] = mix(i, sum);
+    }
 }
 
-void addScaled(double* out, const double* in, double gain, int n)
+template <typename Mix> void mixTerms(double* out, const WeightedSum& terms, int n, Mix mix) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] += in[i] * gain;
+    switch (terms.count)
+    {
+        case 0:
+            mixTerms<0>(out, terms, n, mix);
+            break;
+        case 1:
+            mixTerms<1>(out, terms, n, mix);
+            break;
+        case 2:
+            mixTerms<2>(out, terms, n, mix);
+            break;
+        case 3:
+            mixTerms<3>(out, terms, n, mix);
+            break;
+        default:
+            mixTerms<4>(out, terms, n, mix);
+            break;
+    }
 }
 
 /** Level index and fraction on the 20 .. 120 dB grid (index 0 .. 10). */
@@ -62,15 +115,20 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
 {
     const int n = kernelLength;
     const double* flat = kernelOrNull(flatState, 0, 0);
-    std::fill(kernel, kernel + paddedSize, 0.0);
     if (flat == nullptr)
+    {
+        std::fill(kernel, kernel + paddedSize, 0.0);
         return;
+    }
+    std::fill(kernel + n, kernel + paddedSize, 0.0);
     const int type = std::clamp(p.type, 0, kLoudnessContourTypeCount - 1);
     const ContourState& state = states[static_cast<std::size_t>(type)];
 
     if (p.flat)
     {
-        scaleCopy(kernel, flat, factor(p.gain), n);
+        const double g = factor(p.gain);
+        for (int i = 0; i < n; ++i)
+            kernel[i] = flat[i] * g;
         return;
     }
 
@@ -92,34 +150,30 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
         gridPosition(columnLevel, cb, fc);
         const int ra1 = std::min(ra + 1, 10), cb1 = std::min(cb + 1, 10);
 
-        double* sum = timeBlock.data();
-        std::fill(sum, sum + n, 0.0);
+        // Bilinear interpolation on the grid, corners of weight 0 left out.
+        WeightedSum corners;
         const struct
         {
             int row, column;
             double weight;
-        } corners[] = {{ra, cb, (1 - fr) * (1 - fc)},
-                       {ra, cb1, (1 - fr) * fc},
-                       {ra1, cb, fr * (1 - fc)},
-                       {ra1, cb1, fr * fc}};
-        for (const auto& corner : corners)
-            if (corner.weight != 0.0)
-                if (const double* k = kernelOrNull(state, 0, corner.row * 11 + corner.column))
-                    addScaled(sum, k, corner.weight, n);
+        } cells[] = {{ra, cb, (1 - fr) * (1 - fc)},
+                     {ra, cb1, (1 - fr) * fc},
+                     {ra1, cb, fr * (1 - fc)},
+                     {ra1, cb1, fr * fc}};
+        for (const auto& cell : cells)
+            corners.add(kernelOrNull(state, 0, cell.row * 11 + cell.column), cell.weight);
 
+        // Then the flat mix by the difference and the gain, in the same pass.
         const double v = std::abs(c) * 0.5;
-        if (v >= 1.0)
-            std::copy(sum, sum + n, kernel);
-        else if (v <= 0.0)
-            std::copy(flat, flat + n, kernel);
-        else
-        {
-            scaleCopy(kernel, flat, 1.0 - v, n);
-            addScaled(kernel, sum, v, n);
-        }
         const double g = factor(p.gain);
-        for (int i = 0; i < n; ++i)
-            kernel[i] *= g;
+        if (v >= 1.0)
+            mixTerms(kernel, corners, n, [g](int, double sum) { return sum * g; });
+        else if (v <= 0.0)
+            for (int i = 0; i < n; ++i)
+                kernel[i] = flat[i] * g;
+        else
+            mixTerms(kernel, corners, n,
+                     [g, v, flat](int i, double sum) { return (flat[i] * (1.0 - v) + sum * v) * g; });
     }
     else
     {
@@ -137,25 +191,24 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
             i1 = k - 1;
             fraction = (p.level - 10.0 * k) / 10.0;
         }
-        double* scaledFlat = secondKernelWork.data();
         const double flatGain = p.makeup ? gainOf(flatState, 0, 0) : 0.0;
-        scaleCopy(scaledFlat, flat, factor(p.gain + flatGain), n);
+        const double fg = factor(p.gain + flatGain);
         const double w = p.weight;
         if (w == 0.0 || std::abs(w) < 0.001)
         {
-            std::copy(scaledFlat, scaledFlat + n, kernel);
+            for (int i = 0; i < n; ++i)
+                kernel[i] = flat[i] * fg;
             return;
         }
         const int set = w >= 0.0 ? 0 : 1;
         const double g0 = p.makeup ? gainOf(state, set, i0) : 0.0;
         const double g1 = p.makeup ? gainOf(state, set, i1) : 0.0;
-        if (const double* k0 = kernelOrNull(state, set, i0))
-            addScaled(kernel, k0, (1.0 - fraction) * factor(p.gain + g0), n);
-        if (const double* k1 = kernelOrNull(state, set, i1))
-            addScaled(kernel, k1, fraction * factor(p.gain + g1), n);
+        WeightedSum levelsSum;
+        levelsSum.add(kernelOrNull(state, set, i0), (1.0 - fraction) * factor(p.gain + g0));
+        levelsSum.add(kernelOrNull(state, set, i1), fraction * factor(p.gain + g1));
         const double aw = std::abs(w);
-        for (int i = 0; i < n; ++i)
-            kernel[i] = aw * kernel[i] + (1.0 - aw) * scaledFlat[i];
+        mixTerms(kernel, levelsSum, n,
+                 [aw, fg, flat](int i, double sum) { return aw * sum + (1.0 - aw) * (flat[i] * fg); });
     }
 }
 
@@ -177,8 +230,10 @@ void LoudnessContourFIR::synthesise(int c, double* partitions)
     double* kernel = kernelWork.data();
     synthesiseInto(ch.appliedParams, kernel);
     if (phaseMode == 0)
+    {
         makeMinimumPhase(minimumPhaseWorkspace, kernel, kernelLength, sampleRate, 1000.0);
-    std::fill(kernel + kernelLength, kernel + paddedSize, 0.0);
+        std::fill(kernel + kernelLength, kernel + paddedSize, 0.0);
+    }
     analyser.getFft().forwardPacked(kernel, ch.displaySpectrum.data());
     convolution.transformKernel(kernel, kernelLength, partitions);
 }

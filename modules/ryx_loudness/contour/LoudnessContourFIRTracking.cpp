@@ -232,10 +232,13 @@ void LoudnessContourFIR::buildInto(int c, bool linked)
                   target.spectrum.data());
         std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
                   ch.displaySpectrum.data());
+        writeResponse(ch, &first);
     }
     else
+    {
         synthesise(c, target.spectrum.data());
-    writeResponse(ch);
+        writeResponse(ch);
+    }
     ch.pending = true;
 }
 

@@ -12,6 +12,36 @@ std::complex<double>* asComplex(double* p) noexcept
     return reinterpret_cast<std::complex<double>*>(p);
 }
 
+/** Interleaved complex values (re, im pairs) into separate real and imaginary arrays. */
+void toSplit(const double* interleaved, double* __restrict re, double* __restrict im, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        re[j] = interleaved[2 * j];
+        im[j] = interleaved[2 * j + 1];
+    }
+}
+
+void fromSplit(const double* re, const double* im, double* __restrict interleaved, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        interleaved[2 * j] = re[j];
+        interleaved[2 * j + 1] = im[j];
+    }
+}
+
+/** a += x h, bin by bin, on split complex arrays (the arrays of a overlap neither x nor h). */
+void multiplyAdd(const double* __restrict xr, const double* __restrict xi, const double* __restrict hr,
+                 const double* __restrict hi, double* __restrict ar, double* __restrict ai, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        ar[j] += xr[j] * hr[j] - xi[j] * hi[j];
+        ai[j] += xr[j] * hi[j] + xi[j] * hr[j];
+    }
+}
+
 bool factorsIntoSmallPrimes(int n) noexcept
 {
     for (int p : {2, 3, 5, 7})
@@ -43,10 +73,12 @@ void LoudnessPartitionedConvolution::prepare(int newPartitionSize, int newKernel
     // The last partition may hold B + 1 taps: a piece of at most B samples convolved with it
     // still fits the 2B-point transform without wrapping.
     partitionCount = std::max(1, (kernelLength - 1 + partitionSize - 1) / partitionSize);
-    stride = paddedToSimdStride(2 * (partitionSize + 1));
+    half = paddedToSimdStride(partitionSize + 1);
+    stride = 2 * half;
     fft.prepare(2 * partitionSize);
     timeBlock.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * partitionSize)));
     inputSpectrum.allocate(static_cast<std::size_t>(stride));
+    bins.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * (partitionSize + 1))));
 }
 
 void LoudnessPartitionedConvolution::release() noexcept
@@ -54,7 +86,8 @@ void LoudnessPartitionedConvolution::release() noexcept
     fft.release();
     timeBlock.release();
     inputSpectrum.release();
-    partitionSize = partitionCount = kernelLength = stride = 0;
+    bins.release();
+    partitionSize = partitionCount = kernelLength = stride = half = 0;
 }
 
 void LoudnessPartitionedConvolution::allocate(Filter& filter, std::size_t minimumSpectrumSize) const
@@ -104,9 +137,11 @@ void LoudnessPartitionedConvolution::transformKernel(const double* taps, int len
         std::fill(time, time + m, 0.0);
         for (int i = begin; i < end; ++i)
             time[i - begin] = taps[i] * scale;
+        fft.forward(time, asComplex(bins.data()));
         double* out = spectrum + static_cast<std::ptrdiff_t>(k) * stride;
-        fft.forward(time, asComplex(out));
-        std::fill(out + 2 * (b + 1), out + stride, 0.0);
+        toSplit(bins.data(), out, out + half, b + 1);
+        std::fill(out + b + 1, out + half, 0.0);
+        std::fill(out + half + b + 1, out + stride, 0.0);
     }
 }
 
@@ -117,26 +152,22 @@ void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor
     std::fill(time, time + 2 * partitionSize, 0.0);
     for (int i = 0; i < n; ++i)
         time[offset + i] = static_cast<double>(src[i]) / divisor;
-    fft.forward(time, asComplex(inputSpectrum.data()));
+    fft.forward(time, asComplex(bins.data()));
+    toSplit(bins.data(), inputSpectrum.data(), inputSpectrum.data() + half, partitionSize + 1);
 }
 
 template <typename D>
 void LoudnessPartitionedConvolution::accumulate(Filter& filter, D* dst, int offset, int n) noexcept
 {
     const int b = partitionSize;
-    const int values = 2 * (b + 1);
     const double* x = inputSpectrum.data();
-    for (int k = 0; k < partitionCount; ++k)
+    for (int k = 0, slot = filter.block; k < partitionCount; ++k)
     {
-        const int slot = (filter.block + k) % partitionCount;
         double* a = filter.accumulators.data() + static_cast<std::ptrdiff_t>(slot) * stride;
         const double* h = filter.spectrum.data() + static_cast<std::ptrdiff_t>(k) * stride;
-        for (int j = 0; j < values; j += 2)
-        {
-            const double xr = x[j], xi = x[j + 1], hr = h[j], hi = h[j + 1];
-            a[j] += xr * hr - xi * hi;
-            a[j + 1] += xr * hi + xi * hr;
-        }
+        multiplyAdd(x, x + half, h, h + half, a, a + half, b + 1);
+        if (++slot == partitionCount)
+            slot = 0;
     }
 
     double* current = filter.accumulators.data() + static_cast<std::ptrdiff_t>(filter.block) * stride;
@@ -147,7 +178,8 @@ void LoudnessPartitionedConvolution::accumulate(Filter& filter, D* dst, int offs
         return;
     }
     double* time = timeBlock.data();
-    fft.inverse(asComplex(current), time);
+    fromSplit(current, current + half, bins.data(), b + 1);
+    fft.inverse(asComplex(bins.data()), time);
     double* overlap = filter.overlap.data();
     if (dst != nullptr)
         for (int i = 0; i < n; ++i)

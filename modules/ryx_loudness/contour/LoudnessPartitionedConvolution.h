@@ -35,7 +35,8 @@ public:
     struct Filter
     {
         /** The partitions' spectra, one after the other at getPartitionStride() values each
-            (re, im of bins 0 .. B), pre-scaled by 1 / 2B; zero beyond getSpectrumSize(). */
+            (the real parts of bins 0 .. B, then from half the stride on their imaginary parts),
+            pre-scaled by 1 / 2B; zero beyond getSpectrumSize(). */
         PluginAlignedBuffer<double> spectrum;
         /** Spectra of the next P output blocks (same layout), the current block's first. */
         PluginAlignedBuffer<double> accumulators;
@@ -61,7 +62,8 @@ public:
     int getPartitionSize() const noexcept { return partitionSize; }
     int getPartitionCount() const noexcept { return partitionCount; }
     int getKernelLength() const noexcept { return kernelLength; }
-    /** Values per partition spectrum: 2 (B + 1) rounded up to the SIMD stride. */
+    /** Values per partition spectrum: twice B + 1 rounded up to the SIMD stride (split real
+        and imaginary parts). */
     int getPartitionStride() const noexcept { return stride; }
     /** P times the stride: the values of a filter's spectrum that are in use. */
     int getSpectrumSize() const noexcept { return partitionCount * stride; }
@@ -99,8 +101,11 @@ private:
              double* secondOut) noexcept;
 
     PluginRealFft fft;
-    PluginAlignedBuffer<double> timeBlock, inputSpectrum;
+    PluginAlignedBuffer<double> timeBlock;
+    PluginAlignedBuffer<double> inputSpectrum; // split like a partition spectrum
+    PluginAlignedBuffer<double> bins;          // the transform's interleaved bins 0 .. B
     int partitionSize = 0;
+    int half = 0; // offset of the imaginary parts in a split spectrum
     int partitionCount = 0;
     int kernelLength = 0;
     int stride = 0;

@@ -132,8 +132,8 @@ void Loudness::processGainContourHop(int numIn, int numOut, const LoudnessBlockS
     auto& queues = dsp.queues<T>();
     auto& inputQueue = *queues.input;
     auto& outputQueue = *queues.output;
+    using Steps = LoudnessProcessSteps<T>;
     LoudnessContour& contour = *dsp.contour;
-    auto* dry = dsp.dryDelay<T>();
     RunningPeak& peaks = history.getOutputPeak();
     PluginWindowPool* sourcePool = history.getWindowPool(0);
     PluginWindowPool* outputPool = history.getWindowPool(3);
@@ -164,12 +164,9 @@ void Loudness::processGainContourHop(int numIn, int numOut, const LoudnessBlockS
             if (!flags.active || settings.bypass)
             {
                 contour.processChannel(j, src, static_cast<T*>(nullptr), hop, 1.0);
+                // The filter's delay line runs on in every hop, so a later switch to dry/wet or
+                // delta mixes with the current input, not with what it held before.
                 contour.delayBlock(j, src, out, hop);
-                // The dry line runs on while unused, so a later switch to dry/wet or delta
-                // mixes with the current input, not with what it held before.
-                if (dry != nullptr)
-                    for (int k = 0; k < hop; ++k)
-                        dry->pushSample(j, src[k]), dry->popSample(j);
             }
             else
             {
@@ -178,37 +175,24 @@ void Loudness::processGainContourHop(int numIn, int numOut, const LoudnessBlockS
                 lookaheadLoudness.store(level, std::memory_order_relaxed);
                 firInputs.lookaheadLoudness = level;
                 contour.processChannel(j, src, out, hop, 1.0);
-                contour.delayBlock(j, src, static_cast<T*>(nullptr), hop);
                 const float gain = contour.getGainDb();
                 contourGainDb.store(gain, std::memory_order_relaxed);
                 setFloat(PLUGIN_PARAM_FLOAT_GAIN_REDUCTION, gain, false);
 
-                if (dry == nullptr)
-                {
-                }
-                else if (delta)
-                {
-                    for (int k = 0; k < hop; ++k)
-                    {
-                        dry->pushSample(j, src[k]);
-                        out[k] -= dry->popSample(j);
-                    }
-                }
+                // The dry signal is the input delayed by the filter's latency: the filter's own
+                // delay line, which advances in every hop whether or not it is mixed.
+                if (delta)
+                    Steps::combineDelayed(contour, j, src, out, hop, [](T wet, T dry) { return wet - dry; });
                 else if (mixing)
                 {
-                    const T wet = static_cast<T>(mix);
+                    const T wetGain = static_cast<T>(mix);
                     const T dryGain = static_cast<T>(1.0f - mix);
-                    for (int k = 0; k < hop; ++k)
-                    {
-                        dry->pushSample(j, src[k]);
-                        out[k] = wet * out[k] + dryGain * dry->popSample(j);
-                    }
+                    Steps::combineDelayed(contour, j, src, out, hop,
+                                          [wetGain, dryGain](T wet, T dry)
+                                          { return wetGain * wet + dryGain * dry; });
                 }
                 else
-                {
-                    for (int k = 0; k < hop; ++k)
-                        dry->pushSample(j, src[k]), dry->popSample(j);
-                }
+                    contour.delayBlock(j, src, static_cast<T*>(nullptr), hop);
             }
             if (!flags.audible)
                 std::fill(out, out + hop, T(0));
@@ -218,7 +202,7 @@ void Loudness::processGainContourHop(int numIn, int numOut, const LoudnessBlockS
             sourcePool->pushSamples(j, src, hop);
         if (outputPool != nullptr)
             outputPool->pushSamples(j, out, hop);
-        LoudnessProcessSteps<T>::addHopPeak(peaks, j, out, hop);
+        Steps::addHopPeak(peaks, j, out, hop);
     }
 }
 

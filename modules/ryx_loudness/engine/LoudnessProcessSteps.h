@@ -82,6 +82,24 @@ template <typename T> struct LoudnessProcessSteps
     /** Pops one block from every input queue channel below numIn. DSP mutex. */
     static void popInputBlock(LoudnessDspState& state, int numIn) noexcept;
 
+    /** Passes `hop` samples of src through the contour filter's delay line of the channel (the
+        input delayed by the filter's latency) and sets out[k] = combine(out[k], delayed[k]).
+        DSP mutex. */
+    template <typename Combine>
+    static void combineDelayed(LoudnessContour& contour, int channel, const T* src, T* out, int hop,
+                               Combine combine) noexcept
+    {
+        constexpr int chunk = 256;
+        T delayed[chunk];
+        for (int done = 0; done < hop; done += chunk)
+        {
+            const int n = std::min(chunk, hop - done);
+            contour.delayBlock(channel, src + done, delayed, n);
+            for (int k = 0; k < n; ++k)
+                out[done + k] = combine(out[done + k], delayed[k]);
+        }
+    }
+
     /** The largest |out[k]| of a hop in dBFS (-inf for silence) into the channel's output peak
         window. History mutex. */
     static void addHopPeak(RunningPeak& peaks, int channel, const T* out, int hop) noexcept;
