@@ -2,6 +2,8 @@
 
 // Read access to the limiter's look-ahead measurement ring for the gain planning.
 
+#include <limits>
+
 namespace ryx
 {
 /** The rows of measured loudness that the limiter's stages scan ahead of the hop being output.
@@ -20,6 +22,21 @@ public:
         and measurement channel `channel` at `row` (0 <= row < getRowCount), in dB; -inf when
         nothing was measured. */
     virtual float getValue(int row, int type, int channel, int valueIndex) const noexcept = 0;
+
+    /** getValue of `count` consecutive rows from `firstRow` (>= 0; rows from getRowCount on
+        wrap round) into out[0 .. count), in row order. Rings that can read a run of rows at
+        once override it; this form asks getValue row by row. */
+    virtual void readRows(int firstRow, int count, int type, int channel, int valueIndex,
+                          float* out) const noexcept
+    {
+        const int rows = getRowCount();
+        for (int i = 0; i < count; ++i)
+        {
+            const int row = firstRow + i;
+            out[i] = rows > 0 ? getValue(row < rows ? row : row % rows, type, channel, valueIndex)
+                              : -std::numeric_limits<float>::infinity();
+        }
+    }
 };
 
 } // namespace ryx

@@ -50,11 +50,9 @@ void LimiterMeasurementSteps::writeRow(int row, const LoudnessMeter& detector, c
 
 float LimiterMeasurementSteps::ringValue(int row, int type, int slot, int column) const noexcept
 {
-    if (!LoudnessMeasurementTable::isLinked(type) && (slot < 0 || slot >= ring.getChannels()))
-        return none;
-    const int r = ((row % rows) + rows) % rows;
-    const float* entry = ring.findValuePtr(r, type, slot);
-    return entry != nullptr ? entry[column] : none;
+    float value = none;
+    ring.readColumn(row, 1, rows, type, slot, column, &value);
+    return value;
 }
 
 LimiterChannelState* LimiterMeasurementSteps::stateFor(int slot) noexcept
@@ -66,17 +64,32 @@ LimiterChannelState* LimiterMeasurementSteps::stateFor(int slot) noexcept
 float LimiterMeasurementSteps::lookaheadPeak(int readRow, std::int64_t hopCounter, int lookaheadHops,
                                              int type, int slot, int column) const noexcept
 {
-    const int direction = lookaheadHops >= 0 ? 1 : -1;
     // A window longer than the ring would only visit its rows again.
     const int span = std::min(std::abs(lookaheadHops), rows - 1);
-    const std::int64_t earliest = static_cast<std::int64_t>(readRow) - hopCounter;
+    // Looking back never reaches before the first hop output since preparation.
+    const int back = lookaheadHops >= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(span, hopCounter));
+    const int count = lookaheadHops >= 0 ? span + 1 : back + 1;
+
+    // The rows are visited from the read row outward (the first of equal peaks is kept), in
+    // runs read from the table at once.
+    constexpr int run = 128;
+    float values[run];
     float peak = none;
-    for (int i = 0; i <= span; ++i)
+    for (int done = 0; done < count; done += run)
     {
-        std::int64_t row = static_cast<std::int64_t>(readRow) + static_cast<std::int64_t>(i) * direction;
-        if (direction < 0 && hopCounter < span)
-            row = std::max(row, earliest);
-        peak = std::max(peak, ringValue(static_cast<int>(row % rows), type, slot, column));
+        const int n = std::min(run, count - done);
+        if (lookaheadHops >= 0)
+        {
+            ring.readColumn(readRow + done, n, rows, type, slot, column, values);
+            for (int i = 0; i < n; ++i)
+                peak = std::max(peak, values[i]);
+        }
+        else
+        {
+            ring.readColumn(readRow - done - (n - 1), n, rows, type, slot, column, values);
+            for (int i = n - 1; i >= 0; --i)
+                peak = std::max(peak, values[i]);
+        }
     }
     return peak;
 }

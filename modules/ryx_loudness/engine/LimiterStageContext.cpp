@@ -57,6 +57,9 @@ void LimiterStageContext::reset(int windowCapacity)
 {
     *this = LimiterStageContext{};
     window.reserve(windowCapacity);
+    const auto capacity = static_cast<size_t>(std::max(windowCapacity, 1));
+    for (std::vector<float>* scratch : {&levels, &fallbackLevels, &stepPeaks, &edgePeaks})
+        scratch->reserve(capacity);
 }
 
 void LimiterStageContext::beginChannel() noexcept
@@ -72,6 +75,8 @@ bool isLimiterPeakStage(int type) noexcept
 
 namespace
 {
+constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
+
 /** Whole hops in `samples`, at least one. */
 int hopsOf(float samples, int hop) noexcept
 {
@@ -83,16 +88,87 @@ int hopsOf(float samples, int hop) noexcept
     return static_cast<int>(hops);
 }
 
-float ringValue(const LimiterStageContext& c, int rows, int row, bool peakStage, bool sidechain) noexcept
+/** `scratch` holding at least `count` values. */
+float* scratchFor(std::vector<float>& scratch, int count)
+{
+    if (scratch.size() < static_cast<size_t>(count))
+        scratch.resize(static_cast<size_t>(count));
+    return scratch.data();
+}
+
+/** Largest of levels[0 .. count), -inf for none. Peaks are only compared and added to the
+    gain, so equal levels that differ in the sign of zero give the same margin and the order of
+    comparison is free: four running maxima keep the comparisons independent. NaN levels are
+    left out. */
+float plainPeak(const float* levels, int count) noexcept
+{
+    float p0 = minusInfinity, p1 = minusInfinity, p2 = minusInfinity, p3 = minusInfinity;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        p0 = std::max(p0, levels[k]);
+        p1 = std::max(p1, levels[k + 1]);
+        p2 = std::max(p2, levels[k + 2]);
+        p3 = std::max(p3, levels[k + 3]);
+    }
+    for (; k < count; ++k)
+        p0 = std::max(p0, levels[k]);
+    return std::max(std::max(p0, p1), std::max(p2, p3));
+}
+
+/** The levels of `count` rows from `readRow` on: with the sidechain, peak stages read the source
+    value and loudness stages the detector value, each falling back to the other where it is
+    infinite. */
+void readLevels(LimiterStageContext& c, int rows, int readRow, int count, bool peakStage, bool sidechain,
+                float* out)
 {
     if (rows <= 0)
-        return -std::numeric_limits<float>::infinity();
-    const int r = row < rows ? row : row % rows;
+    {
+        std::fill(out, out + count, minusInfinity);
+        return;
+    }
     const int first = sidechain && peakStage ? 1 : 0;
-    const float v = c.ring->getValue(r, c.type, c.channel, first);
-    if (!sidechain || !std::isinf(v))
-        return v;
-    return c.ring->getValue(r, c.type, c.channel, 1 - first);
+    c.ring->readRows(readRow, count, c.type, c.channel, first, out);
+    if (!sidechain)
+        return;
+    float* other = scratchFor(c.fallbackLevels, count);
+    c.ring->readRows(readRow, count, c.type, c.channel, 1 - first, other);
+    for (int k = 0; k < count; ++k)
+        if (std::isinf(out[k]))
+            out[k] = other[k];
+}
+
+/** Peaks of the `steps` windows of `length` + 1 levels starting at levels[0], levels[1], ...
+    (levels holds length + steps values), as the sliding maximum gives them. */
+void windowPeaks(LimiterStageContext& c, const float* levels, int length, int steps, float* peaks)
+{
+    if (steps - 1 > length)
+    {
+        // Windows that share no level: slide the window along the rows.
+        c.window.restart(length + 1);
+        for (int i = 0; i < length; ++i)
+            c.window.push(levels[i]);
+        for (int i = 0; i < steps; ++i)
+        {
+            c.window.push(levels[i + length]);
+            peaks[i] = c.window.getPeak();
+        }
+        return;
+    }
+    // Every window holds the common rows steps - 1 .. length; window i adds the older rows
+    // i .. steps - 2 before them and the newer rows length + 1 .. length + i after them.
+    const float common = plainPeak(levels + steps - 1, length - steps + 2);
+    float* older = scratchFor(c.edgePeaks, steps);
+    older[steps - 1] = minusInfinity;
+    for (int i = steps - 2; i >= 0; --i)
+        older[i] = std::max(older[i + 1], levels[i]);
+    float newer = minusInfinity;
+    for (int i = 0; i < steps; ++i)
+    {
+        if (i > 0)
+            newer = std::max(newer, levels[length + i]);
+        peaks[i] = std::max(std::max(older[i], common), newer);
+    }
 }
 } // namespace
 
@@ -114,29 +190,24 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     const bool peakStage = isLimiterPeakStage(context.type);
     const int readRow = std::max(context.readRow, 0);
 
+    const int scanned = lookaheadHops + attackHops;
+    float* levels = scratchFor(context.levels, scanned);
+    readLevels(context, rows, readRow, scanned, peakStage, sidechain, levels);
+
     // With a single attack step no row leaves the window, so its peak is the plain maximum of
     // the n + 1 rows; longer attacks slide the window along the ring.
-    const bool singleStep = attackHops == 1;
-    float singlePeak = -std::numeric_limits<float>::infinity();
-    if (singleStep)
-        for (int i = 0; i <= lookaheadHops; ++i)
-            singlePeak = std::max(singlePeak, ringValue(context, rows, readRow + i, peakStage, sidechain));
+    float* peaks = scratchFor(context.stepPeaks, attackHops);
+    if (attackHops == 1)
+        peaks[0] = plainPeak(levels, scanned);
     else
-    {
-        context.window.restart(lookaheadHops + 1);
-        for (int i = 0; i < lookaheadHops; ++i)
-            context.window.push(ringValue(context, rows, readRow + i, peakStage, sidechain));
-    }
+        windowPeaks(context, levels, lookaheadHops, attackHops, peaks);
 
     bool result = false;
     float distance = 0.0f;
     const float hopLength = static_cast<float>(hop);
     for (int i = 0; i < attackHops; ++i)
     {
-        if (!singleStep)
-            context.window.push(ringValue(context, rows, readRow + i + lookaheadHops, peakStage, sidechain));
-        const float u = singleStep ? singlePeak : context.window.getPeak();
-        const float margin = limit - (u + context.currentGain);
+        const float margin = limit - (peaks[i] + context.currentGain);
         float slope;
         if (peakStage && i == 0)
         {

@@ -16,4 +16,10 @@ float LimiterTableRing::getValue(int row, int type, int channel, int valueIndex)
     return entry != nullptr ? entry[valueIndex] : none;
 }
 
+void LimiterTableRing::readRows(int firstRow, int count, int type, int channel, int valueIndex,
+                                float* out) const noexcept
+{
+    table.readColumn(firstRow, count, rows, type, channel, valueIndex, out);
+}
+
 } // namespace ryx

@@ -23,6 +23,9 @@ public:
 
     int getRowCount() const noexcept override { return rows; }
     float getValue(int row, int type, int channel, int valueIndex) const noexcept override;
+    /** Reads the run of rows straight from the table, one stride apart. */
+    void readRows(int firstRow, int count, int type, int channel, int valueIndex,
+                  float* out) const noexcept override;
 
 private:
     const LoudnessMeasurementTable& table;

@@ -35,6 +35,13 @@ public:
     /** Read-only access; nullptr when the row does not exist yet. */
     const float* findValuePtr(int row, int type, int channel) const noexcept;
 
+    /** Value `valueIndex` (0..3) of (type, channel) in `count` consecutive rows of a ring of
+        `ringRows` rows, from `firstRow` (taken modulo the ring, negative rows too) on, into
+        out[0 .. count). Rows the table has not grown to yet, channels outside the table and
+        value indices outside 0..3 read -inf; so does every row of a ring without rows. */
+    void readColumn(int firstRow, int count, int ringRows, int type, int channel, int valueIndex,
+                    float* out) const noexcept;
+
     /** Channel slots of a type: the channel count for per-channel types, 1 for linked ones. */
     int getChannelSlots(int type) const noexcept;
 
