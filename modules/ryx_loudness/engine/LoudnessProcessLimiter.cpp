@@ -285,6 +285,8 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
     const bool playing = block.playing;
     LoudnessMeasurementTable& analysis = engine.getAnalysisTable();
     const int row = static_cast<int>(blockIndex);
+    // Every point of the hop is stamped with one reading of the engine clock.
+    const double now = engine.getTimeSamples();
     for (const int type : limiterTypeOrder)
     {
         const bool measured = measures(block.masks.detector, type);
@@ -296,17 +298,17 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
                 {
                     if (!block.deltaHistory && points)
                     {
-                        history.queueLoudnessPoint(slot, type, 0, e[0], playing);
-                        history.queueLoudnessPoint(slot, type, 2, e[2], playing);
+                        history.queueLoudnessPoint(now, slot, type, 0, e[0], playing);
+                        history.queueLoudnessPoint(now, slot, type, 2, e[2], playing);
                     }
                     if (!measured)
                         return;
                     if (block.deltaHistory)
-                        history.queueDeltaPoint(slot, type, e[2] - e[0], e[3] - e[0], playing);
+                        history.queueDeltaPoint(now, slot, type, e[2] - e[0], e[3] - e[0], playing);
                     else if (points)
                     {
-                        history.queueLoudnessPoint(slot, type, 3, e[3], playing);
-                        history.queueLoudnessPoint(slot, type, 1, e[3], playing);
+                        history.queueLoudnessPoint(now, slot, type, 3, e[3], playing);
+                        history.queueLoudnessPoint(now, slot, type, 1, e[3], playing);
                     }
                 });
             if (mode == 1 || mode == 3)

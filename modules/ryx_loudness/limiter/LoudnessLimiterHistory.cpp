@@ -143,9 +143,15 @@ double LoudnessLimiterHistory::Ring::newestTimeMs(int channel) const noexcept
 void LoudnessLimiterHistory::queueLoudnessPoint(int channel, int type, int role, float value,
                                                 bool playing) noexcept
 {
+    queueLoudnessPoint(params.getTimeSamples(), channel, type, role, value, playing);
+}
+
+void LoudnessLimiterHistory::queueLoudnessPoint(double now, int channel, int type, int role, float value,
+                                                bool playing) noexcept
+{
     const LoudnessPoint point{value, static_cast<std::int16_t>(channel), static_cast<std::int8_t>(type),
                               static_cast<std::int8_t>(role)};
-    loudnessQueue.push(params.getTimeSamples(), point, playing,
+    loudnessQueue.push(now, point, playing,
                        [this](const LoudnessPoint& p)
                        { applyLoudnessPoint(p.channel, p.type, p.role, p.value); });
 }
@@ -153,9 +159,15 @@ void LoudnessLimiterHistory::queueLoudnessPoint(int channel, int type, int role,
 void LoudnessLimiterHistory::queueDeltaPoint(int channel, int type, float targetDelta, float outputDelta,
                                              bool playing) noexcept
 {
+    queueDeltaPoint(params.getTimeSamples(), channel, type, targetDelta, outputDelta, playing);
+}
+
+void LoudnessLimiterHistory::queueDeltaPoint(double now, int channel, int type, float targetDelta,
+                                             float outputDelta, bool playing) noexcept
+{
     const DeltaPoint point{targetDelta, outputDelta, static_cast<std::int16_t>(channel),
                            static_cast<std::int8_t>(type)};
-    deltaQueue.push(params.getTimeSamples(), point, playing,
+    deltaQueue.push(now, point, playing,
                     [this](const DeltaPoint& p)
                     { applyDeltaPoint(p.channel, p.type, p.targetDelta, p.outputDelta); });
 }

@@ -83,9 +83,15 @@ public:
     /** Queues a loudness value of (channel slot, type 0 .. 11, role 0 .. 3) stamped with the engine
         clock; a full queue is flushed first, applied when `playing`, else dropped. */
     void queueLoudnessPoint(int channel, int type, int role, float value, bool playing) noexcept;
+    /** The same at engine clock `now` (samples, as LoudnessParams::getTimeSamples gives it), for
+        the points of one hop, which read the clock once. */
+    void queueLoudnessPoint(double now, int channel, int type, int role, float value, bool playing) noexcept;
 
     /** Queues the Target and Output differences to the Source level of (channel slot, type). */
     void queueDeltaPoint(int channel, int type, float targetDelta, float outputDelta, bool playing) noexcept;
+    /** The same at engine clock `now` (samples). */
+    void queueDeltaPoint(double now, int channel, int type, float targetDelta, float outputDelta,
+                         bool playing) noexcept;
 
     /** Moves both point schedules on by one hop (once per processed hop). */
     void advancePointQueues() noexcept;
