@@ -5,6 +5,7 @@
 
 #include "LimiterTestRing.h"
 
+#include <ryx_loudness/engine/LimiterColumnRing.h>
 #include <ryx_loudness/engine/LimiterMeasurementSteps.h>
 #include <ryx_loudness/engine/LimiterStageContext.h>
 #include <ryx_loudness/engine/LimiterTableRing.h>
@@ -179,20 +180,24 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
                     testRing.set(type, channel, 0, values, column);
                 }
         const LimiterTableRing tableRing(table, rows);
+        LimiterColumnRing columns;
+        columns.follow(table, rows);
+        const LimiterTableRing columnRing(table, rows, &columns);
 
-        LimiterStageContext reference, viaValues, viaRuns;
-        for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns})
+        LimiterStageContext reference, viaValues, viaRuns, viaColumns;
+        for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns})
         {
             c->reset(rows + 2);
             c->beginChannel();
         }
         reference.ring = viaValues.ring = &testRing;
         viaRuns.ring = &tableRing;
+        viaColumns.ring = &columnRing;
         const bool sidechain = rng() % 2 == 0;
         const int readRow = std::uniform_int_distribution<int>(0, rows - 1)(rng);
         static const float gains[] = {0.0f, -0.0f, -4.5f, 2.0f};
         const float gain = gains[rng() % 4];
-        float targets[3] = {0.25f, 0.25f, 0.25f};
+        float targets[4] = {0.25f, 0.25f, 0.25f, 0.25f};
         const int stages = stageCounts(rng);
         for (int s = 0; s < stages; ++s)
         {
@@ -208,9 +213,9 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
             const float ceiling = rng() % 3 == 0 ? threshold : levels(rng);
             const float lookahead = time();
             const float attack = time();
-            bool results[3];
+            bool results[4];
             int k = 0;
-            for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns})
+            for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns})
             {
                 c->type = type;
                 c->channel = channel;
@@ -228,9 +233,9 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
                              << "round " << round << " stage " << s << " type " << type << " rows " << rows
                              << " read " << readRow << " n/a samples " << lookahead << "/" << attack
                              << " sidechain " << sidechain;
-            for (int j = 1; j < 3; ++j)
+            for (int j = 1; j < 4; ++j)
             {
-                const LimiterStageContext& c = j == 1 ? viaValues : viaRuns;
+                const LimiterStageContext& c = j == 1 ? viaValues : j == 2 ? viaRuns : viaColumns;
                 ASSERT_EQ(results[j], results[0]) << why << " form " << j;
                 ASSERT_EQ(bitsOf(targets[j]), bitsOf(targets[0])) << why << " form " << j;
                 ASSERT_EQ(bitsOf(c.bestSlope), bitsOf(reference.bestSlope)) << why << " form " << j;
@@ -308,7 +313,10 @@ TEST(LimiterRingScan, LookaheadPeaksEqualTheRowByRowVisit)
                     for (int v = 0; v < 2; ++v)
                         ring.getValuePtr(r, type, c)[v] = randomLevel(rng);
         std::vector<LimiterChannelState> states(static_cast<size_t>(channels));
+        LimiterColumnRing columns;
+        columns.follow(ring, rows);
         const LimiterMeasurementSteps steps(ring, rows, current, states);
+        const LimiterMeasurementSteps columnSteps(ring, rows, current, states, &columns);
         const int readRow = static_cast<int>(rng() % static_cast<unsigned>(rows));
         const std::int64_t hopCounter = static_cast<std::int64_t>(rng() % 30);
         const int lookaheadHops = static_cast<int>(rng() % 61) - 30;
@@ -330,11 +338,64 @@ TEST(LimiterRingScan, LookaheadPeaksEqualTheRowByRowVisit)
             const float* e = inTable ? ring.findValuePtr(r, type, slot) : nullptr;
             expected = std::max(expected, e != nullptr ? e[column] : -inf);
         }
-        ASSERT_EQ(bitsOf(steps.lookaheadPeak(readRow, hopCounter, lookaheadHops, type, slot, column)),
-                  bitsOf(expected))
-            << "round " << round << " rows " << rows << " read " << readRow << " hops " << lookaheadHops
-            << " counter " << hopCounter;
+        for (const LimiterMeasurementSteps* s : {&steps, &columnSteps})
+            ASSERT_EQ(bitsOf(s->lookaheadPeak(readRow, hopCounter, lookaheadHops, type, slot, column)),
+                      bitsOf(expected))
+                << "round " << round << " rows " << rows << " read " << readRow << " hops " << lookaheadHops
+                << " counter " << hopCounter << (s == &steps ? " from the table" : " from the columns");
     }
+}
+
+TEST(LimiterRingScan, ColumnsFollowTheTableThroughWritesResetsAndNewShapes)
+{
+    // Rows written into the table and the columns alike, the table reset for other channel
+    // counts and the ring re-read with other row counts: every span equals the table's run.
+    std::mt19937 rng(7);
+    LoudnessMeasurementTable table;
+    table.reset(2);
+    LimiterColumnRing columns;
+    columns.reserve(8, 2);
+    int rows = 8;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const int what = static_cast<int>(rng() % 100);
+        if (what == 0)
+            table.reset(static_cast<int>(rng() % 4));
+        else if (what == 1)
+            rows = static_cast<int>(rng() % 12);
+        columns.follow(table, rows);
+        ASSERT_EQ(columns.getRows(), rows);
+        if (rows > 0)
+        {
+            const int row = static_cast<int>(rng() % static_cast<unsigned>(rows));
+            const int type = static_cast<int>(rng() % 12);
+            const int slot = static_cast<int>(rng() % static_cast<unsigned>(table.getChannelSlots(type) + 1));
+            const int column = static_cast<int>(rng() % 2);
+            const float value = randomLevel(rng);
+            if (slot < table.getChannelSlots(type))
+            {
+                table.getValuePtr(row, type, slot)[column] = value;
+                columns.write(row, type, slot, column, value);
+            }
+            else if (!LoudnessMeasurementTable::isLinked(type))
+                columns.write(row, type, slot, column, value); // outside the table: ignored
+        }
+        const int first = static_cast<int>(rng() % 41) - 20;
+        const int count = static_cast<int>(rng() % static_cast<unsigned>(rows + 1));
+        const int type = static_cast<int>(rng() % 12);
+        const int slot = static_cast<int>(rng() % 5) - 1;
+        const int column = static_cast<int>(rng() % 2);
+        const float* span = columns.span(first, count, type, slot, column);
+        ASSERT_TRUE(rows == 0 || span != nullptr) << step;
+        std::vector<float> expected(static_cast<size_t>(count));
+        table.readColumn(first, count, rows, type, slot, column, expected.data());
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(bitsOf(span[i]), bitsOf(expected[static_cast<size_t>(i)]))
+                << "step " << step << " rows " << rows << " first " << first << " type " << type << " slot "
+                << slot;
+    }
+    EXPECT_EQ(columns.span(0, rows + 1, 0, 0, 0), nullptr) << "no span longer than the ring";
+    EXPECT_EQ(columns.span(0, 1, 0, 0, 2), nullptr) << "only the detector and source values";
 }
 
 } // namespace ryx

@@ -8,6 +8,7 @@ void LimiterDspState::resetChannels(int channelCount, int lookaheadRows)
 {
     channels.assign(static_cast<size_t>(std::max(channelCount, 0)), LimiterChannelState{});
     stageContext.reset(std::max(lookaheadRows, 1) + 2);
+    columns.reserve(std::max(lookaheadRows, 1), channelCount);
     gainReadouts = LimiterGainReadouts{};
 }
 

@@ -4,6 +4,7 @@
 // planning context, the source meter's read offset and the per-hop scratch buffers.
 
 #include <ryx_loudness/engine/LimiterChannelState.h>
+#include <ryx_loudness/engine/LimiterColumnRing.h>
 #include <ryx_loudness/engine/LimiterGainComputer.h>
 #include <ryx_loudness/engine/LimiterStageContext.h>
 #include <ryx_loudness/engine/LoudnessMeter.h>
@@ -36,6 +37,9 @@ struct LimiterDspState
         channel counts); a measurement slot's dither generator lives in the state of that index. */
     std::vector<LimiterChannelState> channels;
     LimiterStageContext stageContext;
+    /** The measurement ring by column for the stages' scans; follows the DSP state's
+        measurement table at the start of every block. */
+    LimiterColumnRing columns;
     /** Read offset of the source meter bank in the input queue, samples: the newest input hop,
         in step with the detector bank. 0 after preparation. */
     int sourceFeedOffset = 0;
@@ -52,8 +56,9 @@ struct LimiterDspState
     std::vector<float> floatHop, floatProbeHop;
     std::vector<double> doubleHop, doubleProbeHop;
 
-    /** Fresh gain states for `channelCount` channels and a stage context whose window holds the
-        measurement ring's `lookaheadRows` + 2 values. Not for the audio thread. */
+    /** Fresh gain states for `channelCount` channels, a stage context whose window holds the
+        measurement ring's `lookaheadRows` + 2 values and room for the ring's columns. Not for
+        the audio thread. */
     void resetChannels(int channelCount, int lookaheadRows);
 
     /** After the queues were rebuilt for hops of `hop` samples: source feed offset 0 and

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace ryx
@@ -28,11 +29,13 @@ float bankValue(const LoudnessMeter& bank, int slot, int type) noexcept
 
 LimiterMeasurementSteps::LimiterMeasurementSteps(LoudnessMeasurementTable& ring, int rows,
                                                  LoudnessMeasurementTable& current,
-                                                 std::vector<LimiterChannelState>& channels) noexcept
+                                                 std::vector<LimiterChannelState>& channels,
+                                                 LimiterColumnRing* columns) noexcept
     : ring(ring)
     , rows(std::max(rows, 1))
     , current(current)
     , channels(channels)
+    , columns(columns != nullptr && columns->getRows() == this->rows ? columns : nullptr)
 {
 }
 
@@ -45,6 +48,11 @@ void LimiterMeasurementSteps::writeRow(int row, const LoudnessMeter& detector, c
             entry[limiterColumnDetector] = bankValue(detector, slot, type);
             if (source != nullptr)
                 entry[limiterColumnSource] = bankValue(*source, slot, type);
+            if (columns != nullptr)
+            {
+                columns->write(row, type, slot, limiterColumnDetector, entry[limiterColumnDetector]);
+                columns->write(row, type, slot, limiterColumnSource, entry[limiterColumnSource]);
+            }
         }
 }
 
@@ -69,6 +77,21 @@ float LimiterMeasurementSteps::lookaheadPeak(int readRow, std::int64_t hopCounte
     // Looking back never reaches before the first hop output since preparation.
     const int back = lookaheadHops >= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(span, hopCounter));
     const int count = lookaheadHops >= 0 ? span + 1 : back + 1;
+
+    if (columns != nullptr)
+        if (const float* values =
+                columns->span(lookaheadHops >= 0 ? readRow : readRow - back, count, type, slot, column))
+        {
+            // The peak visiting the rows from the read row outward keeps the first of equal
+            // values; only +0 and -0 can differ, so a zero peak is taken as the first zero met.
+            const float peak = limiterPeakOf(values, count);
+            if (peak != 0.0f)
+                return peak;
+            if (lookaheadHops >= 0)
+                return *std::find(values, values + count, 0.0f);
+            return *std::find(std::reverse_iterator<const float*>(values + count),
+                              std::reverse_iterator<const float*>(values), 0.0f);
+        }
 
     // The rows are visited from the read row outward (the first of equal peaks is kept), in
     // runs read from the table at once.

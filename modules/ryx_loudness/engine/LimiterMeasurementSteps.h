@@ -5,6 +5,7 @@
 // current-measurement table.
 
 #include <ryx_loudness/engine/LimiterChannelState.h>
+#include <ryx_loudness/engine/LimiterColumnRing.h>
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 #include <ryx_loudness/engine/LoudnessTransferCurve.h>
 
@@ -34,9 +35,11 @@ class LimiterMeasurementSteps
 {
 public:
     /** `rows`: the ring's row count (at least 1). `channels`: the gain states, indexed by
-        measurement slot. */
+        measurement slot. `columns`, when given, follows `ring` as a ring of `rows` rows: rows
+        written go to it too and look-ahead peaks read it. */
     LimiterMeasurementSteps(LoudnessMeasurementTable& ring, int rows, LoudnessMeasurementTable& current,
-                            std::vector<LimiterChannelState>& channels) noexcept;
+                            std::vector<LimiterChannelState>& channels,
+                            LimiterColumnRing* columns = nullptr) noexcept;
 
     /** Row `row` of the ring: value 0 of every entry from the detector bank, value 1 from the
         source bank when one is given (the sidechain is on); every type, every slot. */
@@ -84,6 +87,7 @@ private:
     int rows;
     LoudnessMeasurementTable& current;
     std::vector<LimiterChannelState>& channels;
+    LimiterColumnRing* columns;
 };
 
 } // namespace ryx

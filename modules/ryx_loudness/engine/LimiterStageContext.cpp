@@ -1,3 +1,4 @@
+#include <ryx_loudness/engine/LimiterColumnRing.h>
 #include <ryx_loudness/engine/LimiterStageContext.h>
 #include <ryx_loudness/engine/LoudnessTransferCurve.h>
 
@@ -96,26 +97,6 @@ float* scratchFor(std::vector<float>& scratch, int count)
     return scratch.data();
 }
 
-/** Largest of levels[0 .. count), -inf for none. Peaks are only compared and added to the
-    gain, so equal levels that differ in the sign of zero give the same margin and the order of
-    comparison is free: four running maxima keep the comparisons independent. NaN levels are
-    left out. */
-float plainPeak(const float* levels, int count) noexcept
-{
-    float p0 = minusInfinity, p1 = minusInfinity, p2 = minusInfinity, p3 = minusInfinity;
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-    {
-        p0 = std::max(p0, levels[k]);
-        p1 = std::max(p1, levels[k + 1]);
-        p2 = std::max(p2, levels[k + 2]);
-        p3 = std::max(p3, levels[k + 3]);
-    }
-    for (; k < count; ++k)
-        p0 = std::max(p0, levels[k]);
-    return std::max(std::max(p0, p1), std::max(p2, p3));
-}
-
 /** The levels of `count` rows from `readRow` on: with the sidechain, peak stages read the source
     value and loudness stages the detector value, each falling back to the other where it is
     infinite. */
@@ -139,7 +120,9 @@ void readLevels(LimiterStageContext& c, int rows, int readRow, int count, bool p
 }
 
 /** Peaks of the `steps` windows of `length` + 1 levels starting at levels[0], levels[1], ...
-    (levels holds length + steps values), as the sliding maximum gives them. */
+    (levels holds length + steps values), as the sliding maximum gives them. A peak only enters
+    the margin limit - (peak + gain), which is the same for +0 and -0, so which of two equal
+    levels a window keeps does not matter and the rows may be compared in any order. */
 void windowPeaks(LimiterStageContext& c, const float* levels, int length, int steps, float* peaks)
 {
     if (steps - 1 > length)
@@ -157,7 +140,7 @@ void windowPeaks(LimiterStageContext& c, const float* levels, int length, int st
     }
     // Every window holds the common rows steps - 1 .. length; window i adds the older rows
     // i .. steps - 2 before them and the newer rows length + 1 .. length + i after them.
-    const float common = plainPeak(levels + steps - 1, length - steps + 2);
+    const float common = limiterPeakOf(levels + steps - 1, length - steps + 2);
     float* older = scratchFor(c.edgePeaks, steps);
     older[steps - 1] = minusInfinity;
     for (int i = steps - 2; i >= 0; --i)
@@ -198,7 +181,7 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     // the n + 1 rows; longer attacks slide the window along the ring.
     float* peaks = scratchFor(context.stepPeaks, attackHops);
     if (attackHops == 1)
-        peaks[0] = plainPeak(levels, scanned);
+        peaks[0] = limiterPeakOf(levels, scanned);
     else
         windowPeaks(context, levels, lookaheadHops, attackHops, peaks);
 

@@ -1,6 +1,7 @@
 #include <ryx_loudness/engine/LimiterTableRing.h>
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace ryx
@@ -19,7 +20,11 @@ float LimiterTableRing::getValue(int row, int type, int channel, int valueIndex)
 void LimiterTableRing::readRows(int firstRow, int count, int type, int channel, int valueIndex,
                                 float* out) const noexcept
 {
-    table.readColumn(firstRow, count, rows, type, channel, valueIndex, out);
+    if (const float* span =
+            columns != nullptr ? columns->span(firstRow, count, type, channel, valueIndex) : nullptr)
+        std::copy(span, span + count, out);
+    else
+        table.readColumn(firstRow, count, rows, type, channel, valueIndex, out);
 }
 
 } // namespace ryx

@@ -2,6 +2,7 @@
 
 // The limiter's look-ahead measurement ring over the block processing's measurement table.
 
+#include <ryx_loudness/engine/LimiterColumnRing.h>
 #include <ryx_loudness/engine/LimiterMeasurementRing.h>
 
 namespace ryx
@@ -15,21 +16,26 @@ class LoudnessMeasurementTable;
 class LimiterTableRing : public LimiterMeasurementRing
 {
 public:
-    LimiterTableRing(const LoudnessMeasurementTable& table, int rows) noexcept
+    /** `columns`, when given, follows the table as a ring of `rows` rows; runs of rows are then
+        read from it. */
+    LimiterTableRing(const LoudnessMeasurementTable& table, int rows,
+                     const LimiterColumnRing* columns = nullptr) noexcept
         : table(table)
         , rows(rows)
+        , columns(columns != nullptr && columns->getRows() == rows ? columns : nullptr)
     {
     }
 
     int getRowCount() const noexcept override { return rows; }
     float getValue(int row, int type, int channel, int valueIndex) const noexcept override;
-    /** Reads the run of rows straight from the table, one stride apart. */
+    /** Reads the run of rows from the columns, else straight from the table. */
     void readRows(int firstRow, int count, int type, int channel, int valueIndex,
                   float* out) const noexcept override;
 
 private:
     const LoudnessMeasurementTable& table;
     int rows;
+    const LimiterColumnRing* columns;
 };
 
 } // namespace ryx

@@ -25,6 +25,7 @@ void LoudnessMeasurementTable::reset(int channelCount)
     channels = std::max(0, channelCount);
     stride = (channels + 1) * slotsPerChannel;
     entries.reserve(reservedEntries);
+    ++resets;
 }
 
 int LoudnessMeasurementTable::getIndex(int row, int type, int channel) const noexcept

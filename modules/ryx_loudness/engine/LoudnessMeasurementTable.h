@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ryx
@@ -49,6 +50,8 @@ public:
     void store(int row, int type, int channel, const float* values);
 
     int getStride() const noexcept { return stride; }
+    /** How often reset() ran: a copy of the values taken under another count is out of date. */
+    std::uint64_t getResetCount() const noexcept { return resets; }
     int getChannels() const noexcept { return channels; }
     int getRows() const noexcept { return rows; }
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
@@ -68,5 +71,6 @@ private:
     int channels = 0;
     int rows = 0;
     int stride = slotsPerChannel;
+    std::uint64_t resets = 0;
 };
 } // namespace ryx

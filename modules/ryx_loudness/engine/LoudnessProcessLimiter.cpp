@@ -126,7 +126,7 @@ public:
         auto& inputQueue = *dsp.queues<T>().input;
         LimiterDspState& limiter = dsp.limiter;
         LoudnessMeter& outputBank = *dsp.meters[LoudnessDspState::BANK_OUTPUT];
-        const LimiterTableRing ring(dsp.measurements, rows);
+        const LimiterTableRing ring(dsp.measurements, rows, &limiter.columns);
         const int hop = block.base.hop;
         const int type = block.base.loudnessType == LOUDNESS_WINDOW_AUTO ? LOUDNESS_WINDOW_MOMENTARY
                                                                          : block.base.loudnessType;
@@ -404,7 +404,8 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
     auto& inputQueue = *queues.input;
     auto& sidechainQueue = *queues.sidechain;
     LimiterDspState& limiter = dsp.limiter;
-    LimiterMeasurementSteps steps(dsp.measurements, rows, currentTable, limiter.channels);
+    limiter.columns.follow(dsp.measurements, rows);
+    LimiterMeasurementSteps steps(dsp.measurements, rows, currentTable, limiter.channels, &limiter.columns);
 
     bool queuesReset = false;
     while (Steps::hasHop(dsp, hop))
