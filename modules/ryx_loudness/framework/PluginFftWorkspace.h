@@ -1,11 +1,11 @@
 #pragma once
 
-// FFT workspace for kernel processing (minimum-phase conversion and similar one-shot work):
-// a real FFT of size M with three 64-byte aligned buffers. Prepared by its user on a non-audio
-// thread; the work done in it allocates nothing.
+// FFT workspace for kernel processing (minimum-phase conversion and similar one-shot work): a
+// single-precision real FFT of size M with three 64-byte aligned float buffers. Prepared by its
+// user on a non-audio thread; the work done in it allocates nothing.
 
 #include <ryx_loudness/framework/PluginAlignedBuffer.h>
-#include <ryx_loudness/framework/PluginRealFft.h>
+#include <ryx_loudness/framework/PluginRealFftFloat.h>
 
 #include <complex>
 
@@ -27,20 +27,21 @@ public:
     /** M, the FFT size. */
     int getFftSize() const noexcept { return fftSize; }
 
-    PluginRealFft& getFft() noexcept { return fft; }
+    PluginRealFftFloat& getFft() noexcept { return fft; }
     /** M time-domain values. */
-    double* getTime() noexcept { return time.data(); }
-    /** M / 2 + 1 natural-order bins. */
-    std::complex<double>* getSpectrum() noexcept { return spectrum.data(); }
-    /** M further values for the user's intermediate results. */
-    double* getScratch() noexcept { return scratch.data(); }
+    float* getTime() noexcept { return time.data(); }
+    /** M / 2 + 1 bins, DC to Nyquist. */
+    std::complex<float>* getSpectrum() noexcept { return spectrum.data(); }
+    /** M further values for the user's intermediate results. Work done in the workspace
+        leaves them all zero again when it ends (the minimum-phase conversion relies on it). */
+    float* getScratch() noexcept { return scratch.data(); }
 
 private:
-    PluginRealFft fft;
+    PluginRealFftFloat fft;
     int kernelLength = 0;
     int fftSize = 0;
-    PluginAlignedBuffer<double> time;
-    PluginAlignedBuffer<std::complex<double>> spectrum;
-    PluginAlignedBuffer<double> scratch;
+    PluginAlignedBuffer<float> time;
+    PluginAlignedBuffer<std::complex<float>> spectrum;
+    PluginAlignedBuffer<float> scratch;
 };
 } // namespace ryx

@@ -11,8 +11,9 @@ class PluginFftWorkspace;
 double singleBinMagnitude(const double* samples, int count, double sampleRate, double frequency) noexcept;
 
 /** Replaces the `length` taps of `kernel` by the minimum-phase kernel with the same magnitude
-    response, by the real cepstrum in the workspace's FFT (log magnitude floored at 1e-7 of the
-    peak, folded cepstrum, complex exponential). The result is then scaled so that its DFT
+    response, by the real cepstrum in the workspace's single-precision FFT (log magnitude
+    floored at 1e-7 of the peak, folded cepstrum, complex exponential); the result carries
+    float rounding, about 1e-6 of the kernel's largest tap. The result is then scaled so that its DFT
     magnitude at `referenceHz` equals that of the input (left unscaled when the new kernel has
     no energy there). Returns false and leaves the kernel unchanged when the workspace is not
     prepared or is shorter than the kernel. */
