@@ -44,7 +44,7 @@ double LoudnessContourFIR::chooseTableRate(double rate) noexcept
 
 void LoudnessContourFIR::release()
 {
-    for (auto* buffer : {&kernelWork, &timeBlock, &secondKernelWork, &fadeOutput0, &fadeOutput1})
+    for (auto* buffer : {&kernelWork, &fadeOutput0, &fadeOutput1})
         buffer->release();
     for (auto& state : states)
         state = {};
@@ -100,8 +100,7 @@ void LoudnessContourFIR::design()
     blockLength = fftSize - (kernelLength - 1);
     responseLength = fftSize / 2 + 1;
 
-    for (auto* buffer : {&kernelWork, &timeBlock, &secondKernelWork})
-        buffer->allocate(static_cast<std::size_t>(paddedSize));
+    kernelWork.allocate(static_cast<std::size_t>(paddedSize));
     const int hop = getTrackingHop();
     convolution.prepare(LoudnessPartitionedConvolution::choosePartitionSize(hop), kernelLength);
     const int fadeSize = hop != 0 ? std::max(hop, paddedSize) : paddedSize;

@@ -155,6 +155,8 @@ private:
     /** Builds the channel's applied kernel: its displayed spectrum and its partition spectra,
         written to `partitions`. */
     void synthesise(int channel, double* partitions);
+    /** Writes the L taps of the kernel for `p` into `kernel` (the values beyond L are left as
+        they are). */
     void synthesiseInto(const KernelParams& p, double* kernel);
     void finishKernel(Channel& channel);
     void trackParameters(int channel, bool build);
@@ -185,8 +187,9 @@ private:
     int paddedSize = 0;
     double tableRate = 0.0;
 
-    // Working buffers (padded size; the cross-fade outputs max(hop, padded size)).
-    PluginAlignedBuffer<double> kernelWork, timeBlock, secondKernelWork, fadeOutput0, fadeOutput1;
+    // Working buffers: the kernel (padded size; only its first L values are ever written, so the
+    // rest stays zero from the allocation) and the cross-fade outputs (max(hop, padded size)).
+    PluginAlignedBuffer<double> kernelWork, fadeOutput0, fadeOutput1;
 
     std::vector<Channel> channels;
     const LoudnessContourFIRInputs* inputs = nullptr;

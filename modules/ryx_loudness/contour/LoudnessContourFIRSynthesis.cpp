@@ -117,10 +117,9 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
     const double* flat = kernelOrNull(flatState, 0, 0);
     if (flat == nullptr)
     {
-        std::fill(kernel, kernel + paddedSize, 0.0);
+        std::fill(kernel, kernel + n, 0.0);
         return;
     }
-    std::fill(kernel + n, kernel + paddedSize, 0.0);
     const int type = std::clamp(p.type, 0, kLoudnessContourTypeCount - 1);
     const ContourState& state = states[static_cast<std::size_t>(type)];
 
@@ -228,12 +227,10 @@ void LoudnessContourFIR::synthesise(int c, double* partitions)
         return;
     Channel& ch = channels[static_cast<std::size_t>(c)];
     double* kernel = kernelWork.data();
+    // The N-point transform reads the taps beyond L as well: they are zero (see kernelWork).
     synthesiseInto(ch.appliedParams, kernel);
     if (phaseMode == 0)
-    {
         makeMinimumPhase(minimumPhaseWorkspace, kernel, kernelLength, sampleRate, 1000.0);
-        std::fill(kernel + kernelLength, kernel + paddedSize, 0.0);
-    }
     analyser.getFft().forwardPacked(kernel, ch.displaySpectrum.data());
     convolution.transformKernel(kernel, kernelLength, partitions);
 }

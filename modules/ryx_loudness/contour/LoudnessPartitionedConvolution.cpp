@@ -42,6 +42,22 @@ void multiplyAdd(const double* __restrict xr, const double* __restrict xi, const
     }
 }
 
+/** The same for two filters of one input: a0 += x h0 and a1 += x h1 in one pass. */
+void multiplyAdd(const double* __restrict xr, const double* __restrict xi, const double* __restrict hr0,
+                 const double* __restrict hi0, double* __restrict ar0, double* __restrict ai0,
+                 const double* __restrict hr1, const double* __restrict hi1, double* __restrict ar1,
+                 double* __restrict ai1, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double r = xr[j], i = xi[j];
+        ar0[j] += r * hr0[j] - i * hi0[j];
+        ai0[j] += r * hi0[j] + i * hr0[j];
+        ar1[j] += r * hr1[j] - i * hi1[j];
+        ai1[j] += r * hi1[j] + i * hr1[j];
+    }
+}
+
 bool factorsIntoSmallPrimes(int n) noexcept
 {
     for (int p : {2, 3, 5, 7})
@@ -156,20 +172,42 @@ void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor
     toSplit(bins.data(), inputSpectrum.data(), inputSpectrum.data() + half, partitionSize + 1);
 }
 
-template <typename D>
-void LoudnessPartitionedConvolution::accumulate(Filter& filter, D* dst, int offset, int n) noexcept
+void LoudnessPartitionedConvolution::accumulate(Filter& filter) noexcept
 {
-    const int b = partitionSize;
     const double* x = inputSpectrum.data();
     for (int k = 0, slot = filter.block; k < partitionCount; ++k)
     {
         double* a = filter.accumulators.data() + static_cast<std::ptrdiff_t>(slot) * stride;
         const double* h = filter.spectrum.data() + static_cast<std::ptrdiff_t>(k) * stride;
-        multiplyAdd(x, x + half, h, h + half, a, a + half, b + 1);
+        multiplyAdd(x, x + half, h, h + half, a, a + half, partitionSize + 1);
         if (++slot == partitionCount)
             slot = 0;
     }
+}
 
+void LoudnessPartitionedConvolution::accumulate(Filter& first, Filter& second) noexcept
+{
+    const double* x = inputSpectrum.data();
+    for (int k = 0, slot0 = first.block, slot1 = second.block; k < partitionCount; ++k)
+    {
+        const auto at = static_cast<std::ptrdiff_t>(k) * stride;
+        double* a0 = first.accumulators.data() + static_cast<std::ptrdiff_t>(slot0) * stride;
+        double* a1 = second.accumulators.data() + static_cast<std::ptrdiff_t>(slot1) * stride;
+        const double* h0 = first.spectrum.data() + at;
+        const double* h1 = second.spectrum.data() + at;
+        multiplyAdd(x, x + half, h0, h0 + half, a0, a0 + half, h1, h1 + half, a1, a1 + half,
+                    partitionSize + 1);
+        if (++slot0 == partitionCount)
+            slot0 = 0;
+        if (++slot1 == partitionCount)
+            slot1 = 0;
+    }
+}
+
+template <typename D>
+void LoudnessPartitionedConvolution::finishPiece(Filter& filter, D* dst, int offset, int n) noexcept
+{
+    const int b = partitionSize;
     double* current = filter.accumulators.data() + static_cast<std::ptrdiff_t>(filter.block) * stride;
     const bool finishes = offset + n == b;
     if (dst == nullptr && !finishes)
@@ -204,9 +242,13 @@ void LoudnessPartitionedConvolution::run(const S* src, double divisor, int frame
         const int offset = first.position;
         const int n = std::min(frames - done, partitionSize - offset);
         transformPiece(src + done, divisor, offset, n);
-        accumulate(first, firstOut != nullptr ? firstOut + done : nullptr, offset, n);
         if (second != nullptr)
-            accumulate(*second, secondOut != nullptr ? secondOut + done : nullptr, offset, n);
+            accumulate(first, *second);
+        else
+            accumulate(first);
+        finishPiece(first, firstOut != nullptr ? firstOut + done : nullptr, offset, n);
+        if (second != nullptr)
+            finishPiece(*second, secondOut != nullptr ? secondOut + done : nullptr, offset, n);
         done += n;
     }
 }

@@ -95,7 +95,13 @@ public:
 
 private:
     template <typename S> void transformPiece(const S* src, double divisor, int offset, int n) noexcept;
-    template <typename D> void accumulate(Filter& filter, D* dst, int offset, int n) noexcept;
+    /** Adds the products of the input piece's spectrum with every partition of the filter to
+        the accumulators of the blocks they reach (one filter, or two in one pass). */
+    void accumulate(Filter& filter) noexcept;
+    void accumulate(Filter& first, Filter& second) noexcept;
+    /** The piece's output from the current block's accumulator and the overlap into dst (may be
+        null); at the end of a block the overlap is kept and the next block begins. */
+    template <typename D> void finishPiece(Filter& filter, D* dst, int offset, int n) noexcept;
     template <typename S, typename D>
     void run(const S* src, double divisor, int frames, Filter& first, D* firstOut, Filter* second,
              double* secondOut) noexcept;
