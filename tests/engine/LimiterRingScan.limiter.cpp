@@ -49,7 +49,7 @@ float randomLevel(std::mt19937& rng)
 
 /** The plan of one stage read row by row through getValue and a sliding maximum: the reference
     that the run-reading planner must equal bit for bit. */
-bool referencePlan(LimiterStageContext& c, float& targetGain, int hop, bool sidechain)
+bool referencePlan(LimiterStageContext& c, float& targetGain, int hop, bool sidechain, int& n, int& a)
 {
     targetGain += c.ceiling - c.threshold;
     const float limit = c.ceiling - limiterCeilingHeadroomDb;
@@ -60,8 +60,8 @@ bool referencePlan(LimiterStageContext& c, float& targetGain, int hop, bool side
         const float hops = samples / static_cast<float>(hop);
         return hops >= 1.0f ? static_cast<int>(hops) : 1;
     };
-    int n = std::min(hopsOf(c.lookahead), std::max(rows - 1, 1));
-    int a = std::min(hopsOf(c.attack), std::max(rows - n, 1));
+    n = std::min(hopsOf(c.lookahead), std::max(rows - 1, 1));
+    a = std::min(hopsOf(c.attack), std::max(rows - n, 1));
     const bool peakStage = isLimiterPeakStage(c.type);
     const int readRow = std::max(c.readRow, 0);
     const auto value = [&](int row)
@@ -156,9 +156,9 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
     // own getValue, through the table ring that reads runs, and the row-by-row reference.
     std::mt19937 rng(2024);
     constexpr int hop = 64;
-    std::uniform_int_distribution<int> rowCounts(1, 24), types(0, 11), stageCounts(1, 4);
+    std::uniform_int_distribution<int> rowCounts(1, 40), types(0, 11), stageCounts(1, 4);
     std::uniform_real_distribution<float> levels(-30.0f, 3.0f);
-    int cuts = 0, limits = 0, multiStep = 0;
+    int cuts = 0, limits = 0, overlapping = 0, shortApart = 0, longApart = 0;
     for (int round = 0; round < 1500; ++round)
     {
         const int rows = rowCounts(rng);
@@ -214,7 +214,7 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
             const float lookahead = time();
             const float attack = time();
             bool results[4];
-            int k = 0;
+            int k = 0, n = 0, a = 0;
             for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns})
             {
                 c->type = type;
@@ -225,7 +225,7 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
                 c->attack = attack;
                 c->readRow = readRow;
                 c->currentGain = gain;
-                results[k] = c == &reference ? referencePlan(*c, targets[k], hop, sidechain)
+                results[k] = c == &reference ? referencePlan(*c, targets[k], hop, sidechain, n, a)
                                              : planLookaheadGain(*c, targets[k], hop, sidechain);
                 ++k;
             }
@@ -243,13 +243,18 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
             }
             cuts += reference.minimumMargin < 0.0f ? 1 : 0;
             limits += results[0] ? 1 : 0;
-            multiStep += attack >= 2.0f * hop && rows > 2 ? 1 : 0;
+            // Attack windows that overlap, and ones apart, short and long.
+            overlapping += a > 1 && a - 1 <= n ? 1 : 0;
+            shortApart += a - 1 > n && n < 8 ? 1 : 0;
+            longApart += a - 1 > n && n >= 8 ? 1 : 0;
         }
     }
     // The draw reaches every branch many times.
     EXPECT_GT(cuts, 100);
     EXPECT_GT(limits, 500);
-    EXPECT_GT(multiStep, 500);
+    EXPECT_GT(overlapping, 500);
+    EXPECT_GT(shortApart, 200);
+    EXPECT_GT(longApart, 20);
 }
 
 TEST(LimiterRingScan, TableColumnRunsEqualRowByRowLookups)

@@ -59,7 +59,7 @@ void LimiterStageContext::reset(int windowCapacity)
     *this = LimiterStageContext{};
     window.reserve(windowCapacity);
     const auto capacity = static_cast<size_t>(std::max(windowCapacity, 1));
-    for (std::vector<float>* scratch : {&levels, &fallbackLevels, &stepPeaks, &edgePeaks})
+    for (std::vector<float>* scratch : {&levels, &fallbackLevels, &stepPeaks})
         scratch->reserve(capacity);
 }
 
@@ -120,37 +120,26 @@ void readLevels(LimiterStageContext& c, int rows, int readRow, int count, bool p
 }
 
 /** Peaks of the `steps` windows of `length` + 1 levels starting at levels[0], levels[1], ...
-    (levels holds length + steps values), as the sliding maximum gives them. A peak only enters
-    the margin limit - (peak + gain), which is the same for +0 and -0, so which of two equal
-    levels a window keeps does not matter and the rows may be compared in any order. */
-void windowPeaks(LimiterStageContext& c, const float* levels, int length, int steps, float* peaks)
+    (levels holds length + steps values), for windows that share no level (steps - 1 > length).
+    A peak only enters the margin limit - (peak + gain), which is the same for +0 and -0, so
+    which of two equal levels a window keeps does not matter and the rows may be compared in any
+    order. */
+void separatePeaks(LimiterStageContext& c, const float* levels, int length, int steps, float* peaks)
 {
-    if (steps - 1 > length)
+    constexpr int shortWindow = 8;
+    if (length + 1 <= shortWindow)
     {
-        // Windows that share no level: slide the window along the rows.
-        c.window.restart(length + 1);
-        for (int i = 0; i < length; ++i)
-            c.window.push(levels[i]);
         for (int i = 0; i < steps; ++i)
-        {
-            c.window.push(levels[i + length]);
-            peaks[i] = c.window.getPeak();
-        }
+            peaks[i] = limiterPeakOf(levels + i, length + 1);
         return;
     }
-    // Every window holds the common rows steps - 1 .. length; window i adds the older rows
-    // i .. steps - 2 before them and the newer rows length + 1 .. length + i after them.
-    const float common = limiterPeakOf(levels + steps - 1, length - steps + 2);
-    float* older = scratchFor(c.edgePeaks, steps);
-    older[steps - 1] = minusInfinity;
-    for (int i = steps - 2; i >= 0; --i)
-        older[i] = std::max(older[i + 1], levels[i]);
-    float newer = minusInfinity;
+    c.window.restart(length + 1);
+    for (int i = 0; i < length; ++i)
+        c.window.push(levels[i]);
     for (int i = 0; i < steps; ++i)
     {
-        if (i > 0)
-            newer = std::max(newer, levels[length + i]);
-        peaks[i] = std::max(std::max(older[i], common), newer);
+        c.window.push(levels[i + length]);
+        peaks[i] = c.window.getPeak();
     }
 }
 } // namespace
@@ -177,20 +166,42 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     float* levels = scratchFor(context.levels, scanned);
     readLevels(context, rows, readRow, scanned, peakStage, sidechain, levels);
 
-    // With a single attack step no row leaves the window, so its peak is the plain maximum of
-    // the n + 1 rows; longer attacks slide the window along the ring.
+    // Attack step i looks at the window of rows i .. i + n. With a single step no row leaves the
+    // window, so its peak is the plain maximum of the n + 1 rows. When the windows overlap, all
+    // of them hold the common rows a - 1 .. n, and window i adds the older rows i .. a - 2
+    // before them and the newer rows n + 1 .. n + i after them: the peaks of the older edges
+    // are taken first, those of the newer edges as the steps go on. Otherwise each window's
+    // peak is taken on its own.
+    const bool overlapping = attackHops > 1 && attackHops - 1 <= lookaheadHops;
     float* peaks = scratchFor(context.stepPeaks, attackHops);
+    float common = minusInfinity;
     if (attackHops == 1)
         peaks[0] = limiterPeakOf(levels, scanned);
+    else if (overlapping)
+    {
+        common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
+        peaks[attackHops - 1] = minusInfinity;
+        for (int i = attackHops - 2; i >= 0; --i)
+            peaks[i] = std::max(peaks[i + 1], levels[i]);
+    }
     else
-        windowPeaks(context, levels, lookaheadHops, attackHops, peaks);
+        separatePeaks(context, levels, lookaheadHops, attackHops, peaks);
 
     bool result = false;
+    float best = context.bestSlope;
     float distance = 0.0f;
+    float newer = minusInfinity;
     const float hopLength = static_cast<float>(hop);
     for (int i = 0; i < attackHops; ++i)
     {
-        const float margin = limit - (peaks[i] + context.currentGain);
+        float peak = peaks[i];
+        if (overlapping)
+        {
+            if (i > 0)
+                newer = std::max(newer, levels[lookaheadHops + i]);
+            peak = std::max(std::max(peak, common), newer);
+        }
+        const float margin = limit - (peak + context.currentGain);
         float slope;
         if (peakStage && i == 0)
         {
@@ -207,14 +218,15 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
         {
             slope = margin / std::max(distance, hopLength);
         }
-        if (slope < context.bestSlope)
+        if (slope < best)
         {
-            context.bestSlope = slope;
+            best = slope;
             if (slope < 0.0f)
                 result = true;
         }
         distance += hopLength;
     }
+    context.bestSlope = best;
     return result;
 }
 

@@ -63,10 +63,10 @@ struct LimiterStageContext
     /** Lowest gain slope asked for by any stage of the channel in this hop, dB per sample
         (+inf after beginChannel). */
     float bestSlope = std::numeric_limits<float>::infinity();
-    /** Scratch of the scan: the scanned rows' levels, the other column's (sidechain fallback),
-        the window peaks per attack step and the peaks of the windows' older edges. Reserved by
-        reset(); grown only when a scan is longer than the reserve. */
-    std::vector<float> levels, fallbackLevels, stepPeaks, edgePeaks;
+    /** Scratch of the scan: the scanned rows' levels, the other column's (sidechain fallback)
+        and the window peaks per attack step. Reserved by reset(); grown only when a scan is
+        longer than the reserve. */
+    std::vector<float> levels, fallbackLevels, stepPeaks;
 
     /** Prepare-time reset: reserves the window for `windowCapacity` values (the ring's rows + 2)
         and sets every field to its initial value. Message thread, under the DSP lock. */
