@@ -68,8 +68,10 @@ TEST_P(RealFftFloatSizes, MatchesDirectDftWithinFloatRoundingAndRoundTrips)
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(time[i], x[std::size_t(i)]) << "forward changed its input";
 
+    const std::complex<float> firstBin = bins[1 % (n / 2 + 1)];
     PluginAlignedBuffer<float> back(static_cast<std::size_t>(n));
     fft.inverse(bins.data(), back.data());
+    EXPECT_EQ(bins[1 % (n / 2 + 1)], firstBin) << "inverse changed its input";
     for (int i = 0; i < n; ++i)
         EXPECT_NEAR(back[i] / float(n), x[std::size_t(i)], 1e-6 * std::log2(double(n) + 1.0)) << i;
 }
