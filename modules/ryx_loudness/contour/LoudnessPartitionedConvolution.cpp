@@ -165,9 +165,15 @@ template <typename S>
 void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor, int offset, int n) noexcept
 {
     double* time = timeBlock.data();
-    std::fill(time, time + 2 * partitionSize, 0.0);
-    for (int i = 0; i < n; ++i)
-        time[offset + i] = static_cast<double>(src[i]) / divisor;
+    std::fill(time, time + offset, 0.0);
+    std::fill(time + offset + n, time + 2 * partitionSize, 0.0);
+    // x / 1 is x: the usual divisor needs no division.
+    if (divisor == 1.0)
+        for (int i = 0; i < n; ++i)
+            time[offset + i] = static_cast<double>(src[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            time[offset + i] = static_cast<double>(src[i]) / divisor;
     fft.forward(time, asComplex(bins.data()));
     toSplit(bins.data(), inputSpectrum.data(), inputSpectrum.data() + half, partitionSize + 1);
 }

@@ -135,9 +135,20 @@ template <typename T> void LoudnessProcessSteps<T>::popInputBlock(LoudnessDspSta
 template <typename T>
 void LoudnessProcessSteps<T>::addHopPeak(RunningPeak& peaks, int channel, const T* out, int hop) noexcept
 {
-    float peak = 0.0f;
+    // The largest magnitude in eight interleaved lanes (so the loop vectorises), then over the
+    // lanes; like a single running maximum, a NaN sample never replaces a value.
+    constexpr int lanes = 8;
+    float lane[lanes] = {};
+    int k = 0;
     if (out != nullptr)
-        for (int k = 0; k < hop; ++k)
+        for (; k + lanes <= hop; k += lanes)
+            for (int j = 0; j < lanes; ++j)
+                lane[j] = std::max(lane[j], static_cast<float>(std::abs(out[k + j])));
+    float peak = 0.0f;
+    for (const float value : lane)
+        peak = std::max(peak, value);
+    if (out != nullptr)
+        for (; k < hop; ++k)
             peak = std::max(peak, static_cast<float>(std::abs(out[k])));
     peaks.addSample(peak > 0.0f ? 20.0f * std::log10(peak) : -std::numeric_limits<float>::infinity(),
                     channel);
