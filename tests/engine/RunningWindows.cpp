@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -290,3 +291,129 @@ TEST(RunningSum, PartialRestartAndShrinkKeepTheNewestValues)
     EXPECT_EQ(sum.getSum(4), 0.0);
 }
 } // namespace
+
+namespace
+{
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+TEST(RunningSum, BlockAppendsEqualSingleAppendsBitForBit)
+{
+    // Three windows of different lengths fed the same blocks side by side, against twins fed one
+    // value at a time: restarts and length changes leave the windows filling at different points,
+    // blocks wrap their rings, and the values hold runs of zeros (exact silence), infinities and
+    // values that leave rounding residue.
+    std::mt19937 rng(2024);
+    const int lengths[3] = {64, 97, 640};
+    RunningSum block[3], single[3];
+    for (int s = 0; s < 3; ++s)
+    {
+        block[s].reset(lengths[s], 2);
+        single[s].reset(lengths[s], 2);
+    }
+    std::vector<double> values(700);
+    int checks = 0, silent = 0;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const int op = static_cast<int>(rng() % 100);
+        if (op < 85)
+        {
+            const int c = static_cast<int>(rng() % 2);
+            const std::size_t n = rng() % 4 == 0 ? rng() % values.size() : rng() % 70;
+            const bool zeros = rng() % 5 == 0;
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                double v = zeros ? 0.0 : double(rng() % 100000) / 7.0e4 + 1e-13 * double(rng() % 3);
+                if (rng() % 97 == 0)
+                    v = (rng() % 2 == 0 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+                values[i] = v;
+            }
+            // Some blocks skip the middle window (a state that feeds fewer of its windows).
+            const bool middle = rng() % 3 != 0;
+            RunningSum* const targets[3] = {&block[0], middle ? &block[1] : nullptr, &block[2]};
+            RunningSum::addSamplesToEach(targets, 3, values.data(), n, c);
+            for (int s = 0; s < 3; ++s)
+                if (s != 1 || middle)
+                    for (std::size_t i = 0; i < n; ++i)
+                        single[s].addSample(values[i], c);
+        }
+        else if (op < 93)
+        {
+            const int s = static_cast<int>(rng() % 3);
+            const int n = static_cast<int>(rng() % 90);
+            block[s].keepLatest(n);
+            single[s].keepLatest(n);
+        }
+        else if (op < 97)
+        {
+            const int s = static_cast<int>(rng() % 3);
+            const int n = 1 + static_cast<int>(rng() % 700);
+            block[s].setLength(n);
+            single[s].setLength(n);
+        }
+        else
+        {
+            const int c = static_cast<int>(rng() % 2);
+            const std::size_t n = rng() % 300;
+            for (std::size_t i = 0; i < n; ++i)
+                values[i] = double(rng() % 1000) / 999.0;
+            block[0].addSamples(values.data(), n, c);
+            for (std::size_t i = 0; i < n; ++i)
+                single[0].addSample(values[i], c);
+        }
+        for (int s = 0; s < 3; ++s)
+            for (int c = 0; c < 2; ++c)
+            {
+                ++checks;
+                silent += single[s].getSum(c) == 0.0;
+                ASSERT_TRUE(sameBits(block[s].getSum(c), single[s].getSum(c)))
+                    << "step " << step << " window " << s << " channel " << c << ": " << block[s].getSum(c)
+                    << " vs " << single[s].getSum(c);
+            }
+    }
+    EXPECT_GT(silent, 100);
+    EXPECT_GT(checks - silent, 1000);
+}
+
+TEST(RunningSum, WindowOfZerosAfterLoudValuesReadsExactlyZero)
+{
+    // Adding and subtracting leaves residue; a window whose counted values are all zero (or
+    // infinite, which is never summed) reads exactly 0, by block or by single appends, and after
+    // a restart that keeps only zeros.
+    const double loud[5] = {0.1, 1e9, 0.3, 7.0, 1e-7};
+    for (int viaBlocks = 0; viaBlocks < 2; ++viaBlocks)
+    {
+        RunningSum sum;
+        sum.reset(8, 1);
+        std::vector<double> values(loud, loud + 5);
+        values.insert(values.end(), 3, 0.0);
+        values.push_back(std::numeric_limits<double>::infinity());
+        values.insert(values.end(), 8, 0.0);
+        std::size_t fed = 0;
+        auto feed = [&](std::size_t n)
+        {
+            if (viaBlocks != 0)
+                sum.addSamples(values.data() + fed, n, 0);
+            else
+                for (std::size_t i = 0; i < n; ++i)
+                    sum.addSample(values[fed + i], 0);
+            fed += n;
+        };
+        feed(5);
+        EXPECT_NE(sum.getSum(0), 0.0);
+        feed(4); // three zeros and an infinity: the loud values still count
+        EXPECT_NE(sum.getSum(0), 0.0);
+        feed(3); // the window holds 1e-7, three zeros, the infinity and three zeros
+        EXPECT_NE(sum.getSum(0), 0.0);
+        feed(1);
+        EXPECT_EQ(sum.getSum(0), 0.0) << "via blocks " << viaBlocks;
+        sum.keepLatest(3);
+        EXPECT_EQ(sum.getSum(0), 0.0);
+        const double one = 1.0;
+        sum.addSamples(&one, 1, 0);
+        EXPECT_EQ(sum.getSum(0), 1.0);
+    }
+}

@@ -194,21 +194,21 @@ void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
 
     if (runningSumBlock != 0)
     {
-        const bool shortTerm = has(LOUDNESS_R128_MODE_SHORT_TERM);
-        const bool integrated = has(LOUDNESS_R128_MODE_INTEGRATED);
+        RunningSum* const sums[3] = {&momentarySum,
+                                     has(LOUDNESS_R128_MODE_SHORT_TERM) ? &shortTermSum : nullptr,
+                                     has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr};
+        double squares[kChunkFrames];
         for (unsigned ch = 0; ch < c; ++ch)
         {
             if (channelCodes[ch] == 0)
                 continue;
-            for (size_t i = 0; i < k; ++i)
+            for (size_t first = 0; first < k; first += kChunkFrames)
             {
-                const double v = dst[i * c + ch];
-                const double sq = v * v;
-                momentarySum.addSample(sq, (int)ch);
-                if (shortTerm)
-                    shortTermSum.addSample(sq, (int)ch);
-                if (integrated)
-                    gatingSum.addSample(sq, (int)ch);
+                const size_t n = std::min(kChunkFrames, k - first);
+                const double* v = dst + first * c + ch;
+                for (size_t i = 0; i < n; ++i)
+                    squares[i] = v[i * c] * v[i * c];
+                RunningSum::addSamplesToEach(sums, 3, squares, n, (int)ch);
             }
         }
     }
@@ -287,46 +287,109 @@ double LoudnessR128State::ringEnergy(unsigned ch, size_t first, size_t count) co
     return sum;
 }
 
-double LoudnessR128State::channelEnergyFromRing(unsigned ch, size_t frames) const
+namespace
+{
+/** Adds `run` consecutive whole-chunk energies (interleaved by `channels`) to each channel's
+    total, in chunk order; the channel totals are independent sums kept in registers. */
+template <unsigned Channels>
+void addChunkRun(const double* chunks, size_t run, unsigned channels, double* totals) noexcept
+{
+    const unsigned c = Channels != 0 ? Channels : channels;
+    if constexpr (Channels == 1)
+    {
+        double t = totals[0];
+        for (size_t j = 0; j < run; ++j)
+            t += chunks[j];
+        totals[0] = t;
+    }
+    else if constexpr (Channels == 2)
+    {
+        double t0 = totals[0], t1 = totals[1];
+        for (size_t j = 0; j < run; ++j)
+        {
+            t0 += chunks[2 * j];
+            t1 += chunks[2 * j + 1];
+        }
+        totals[0] = t0;
+        totals[1] = t1;
+    }
+    else
+    {
+        for (size_t j = 0; j < run; ++j)
+            for (unsigned ch = 0; ch < c; ++ch)
+                totals[ch] += chunks[j * c + ch];
+    }
+}
+} // namespace
+
+void LoudnessR128State::channelEnergiesFromRing(size_t frames, double* energies) const
 {
     // The window ends at the write position; whole chunks inside it take their kept energy, the
-    // two partial chunks at its edges are summed from the ring.
+    // two partial chunks at its edges are summed from the ring. Each channel adds its parts in
+    // ring order.
     const unsigned c = numChannels;
+    std::fill(energies, energies + c, 0.0);
     const size_t end = (writePos / c) % ringFrames;
     const size_t headChunk = end / kChunkFrames;
     const bool headPartial = end % kChunkFrames != 0;
+    const size_t fullChunks = ringFrames / kChunkFrames; // chunks of kChunkFrames frames
     size_t pos = (end + ringFrames - frames) % ringFrames;
     size_t remaining = frames;
-    double sum = 0.0;
     while (remaining > 0)
     {
         const size_t chunk = pos / kChunkFrames;
         const size_t chunkStart = chunk * kChunkFrames;
+        if (pos == chunkStart && remaining >= kChunkFrames && chunk < fullChunks)
+        {
+            size_t run = std::min(remaining / kChunkFrames, fullChunks - chunk);
+            if (headPartial && headChunk >= chunk)
+                run = std::min(run, headChunk - chunk);
+            if (run > 0)
+            {
+                const double* chunks = chunkEnergy.data() + chunk * c;
+                if (c == 1)
+                    addChunkRun<1>(chunks, run, c, energies);
+                else if (c == 2)
+                    addChunkRun<2>(chunks, run, c, energies);
+                else
+                    addChunkRun<0>(chunks, run, c, energies);
+                pos += run * kChunkFrames;
+                if (pos == ringFrames)
+                    pos = 0;
+                remaining -= run * kChunkFrames;
+                continue;
+            }
+        }
         const size_t chunkEnd = std::min(chunkStart + kChunkFrames, ringFrames);
         const size_t n = std::min(remaining, chunkEnd - pos);
         const size_t keptEnd = headPartial && chunk == headChunk ? end : chunkEnd;
-        if (pos == chunkStart && pos + n == keptEnd)
-            sum += chunkEnergy[chunk * c + ch];
-        else
-            sum += ringEnergy(ch, pos, n);
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            if (pos == chunkStart && pos + n == keptEnd)
+                energies[ch] += chunkEnergy[chunk * c + ch];
+            else
+                energies[ch] += ringEnergy(ch, pos, n);
+        }
         pos += n;
         if (pos == ringFrames)
             pos = 0;
         remaining -= n;
     }
-    return sum;
 }
 
 double LoudnessR128State::meanSquare(size_t frames, const RunningSum* sum) const
 {
     if (frames == 0)
         return 0.0;
+    std::array<double, kMaxChannels> fromRing;
+    if (sum == nullptr)
+        channelEnergiesFromRing(frames, fromRing.data());
     double total = 0.0;
     for (unsigned ch = 0; ch < numChannels; ++ch)
     {
         if (channelCodes[ch] == 0)
             continue;
-        const double energy = sum != nullptr ? sum->getSum((int)ch) : channelEnergyFromRing(ch, frames);
+        const double energy = sum != nullptr ? sum->getSum((int)ch) : fromRing[ch];
         total += channelWeights[ch] * energy;
     }
     return total / (double)frames;

@@ -124,7 +124,8 @@ private:
     double meanSquare(size_t frames, const RunningSum* sum) const;
     void addChunkEnergies(const double* weighted, size_t frames);
     double ringEnergy(unsigned channel, size_t first, size_t count) const;
-    double channelEnergyFromRing(unsigned channel, size_t frames) const;
+    /** Per channel, the energy of the newest `frames` frames from the chunk energies and the ring. */
+    void channelEnergiesFromRing(size_t frames, double* energies) const;
     int windowValue(size_t frames, RunningSum* sum, bool resize, bool checkDuration, double* out);
 
     int mode = 0;

@@ -2,6 +2,13 @@
 
 // Polyphase over-sampling interpolator of the true-peak meter (ITU-R BS.1770 Annex 2): a 49-tap
 // Hann-windowed sinc split into `factor` sub-filters, run at the input rate per channel.
+//
+// Each channel is interpolated a block at a time: its newest delayLength - 1 samples and the
+// block's samples lie in one linear line, and every output sums its sub-filter's taps in order of
+// their delay index, starting from zero, so the outputs of a block are the same numbers a
+// sample-by-sample run over the full tap table gives (taps of zero only add signed zeros there).
+// A line holding an infinite or NaN sample is run over the full table, zeros included, so that
+// such input reads as it always has.
 
 #include <cstddef>
 #include <vector>
@@ -12,6 +19,8 @@ class LoudnessTruePeakInterpolator
 {
 public:
     static constexpr int kTaps = 49;
+    /** Frames interpolated per channel in one pass over a line. */
+    static constexpr size_t kBlockFrames = 256;
 
     /** factor 4 (rates below 96 kHz) or 2; `channels` delay lines, zero at creation. */
     LoudnessTruePeakInterpolator(int factor, unsigned channels);
@@ -20,20 +29,41 @@ public:
     int getDelayLength() const { return delayLength; }
 
     /** Runs `frames` interleaved frames through the interpolator and raises peaks[ch] to the
-        largest |output| of each channel (outputs are rounded to float before the comparison). */
+        largest |output| of each channel (outputs are rounded to float before the comparison).
+        Audio thread; allocates nothing. */
     void process(const float* interleaved, size_t frames, double divisor, double* peaks);
 
-    /** The factor x frames interpolated outputs of one channel, for inspection (not real-time). */
+    /** The factor x frames interpolated outputs of channel 0 (frame-major), continuing its delay
+        line, for inspection (allocates; not real-time). */
     std::vector<float> interpolate(const std::vector<float>& mono);
 
 private:
+    /** The taps of one sub-filter whose coefficient is not zero, by ascending delay index. */
+    struct Phase
+    {
+        std::vector<int> index;
+        std::vector<double> coefficient;
+    };
+
+    /** Fills the line after the channel's history with n samples of x (stride `stride`), divided
+        by the divisor and rounded to float; true when the history and the samples are finite. */
+    bool loadLine(unsigned channel, const float* x, size_t stride, size_t n, double divisor);
+    /** Keeps the newest history entries of the line as the channel's history. */
+    void storeHistory(unsigned channel, size_t n);
+    /** Largest |output| over the line's n frames: sparse taps, several outputs at a time. */
+    double peakOfLine(size_t n, double peak) const;
+    /** One output of sub-filter p for the frame at line[at], over the full tap table. */
+    double denseOutput(size_t at, int p) const;
+
     int factor;
     int delayLength;
     unsigned numChannels;
-    // Per phase, the taps as (delay index, coefficient), padded to the delay length with zeros.
+    size_t historyLength;
+    // Per phase, the coefficient of every delay index (zero where a tap is left out).
     std::vector<std::vector<double>> phaseCoefficients;
-    std::vector<double> delay; // per channel 2 x delayLength, every sample written twice
-    int position = 0;
+    std::vector<Phase> phases;
+    std::vector<double> history; // per channel the newest historyLength samples, oldest first
+    std::vector<double> line;    // historyLength + kBlockFrames samples of the channel being run
 };
 
 } // namespace ryx

@@ -9,10 +9,12 @@
 // all zero (digital silence) reads exactly 0, free of the residue that adding and subtracting
 // leaves behind.
 //
-// Not thread-safe; reset() and growing the window allocate, addSample() does not.
+// Every append does S = (S - leaving value) + new value in this order, so a block of appends
+// gives exactly the sums of the same appends made one at a time.
+//
+// Not thread-safe; reset() and setLength() allocate, the appends do not.
 
-#include <boost/circular_buffer.hpp>
-
+#include <cstddef>
 #include <vector>
 
 namespace ryx
@@ -27,6 +29,14 @@ public:
     /** Appends the channel's next value; once the window is full the oldest counted value
         leaves the sum. Unknown channels are ignored. */
     void addSample(double value, int channel) noexcept;
+
+    /** Appends n values of the channel in order: the same as n calls of addSample. */
+    void addSamples(const double* values, std::size_t n, int channel) noexcept;
+
+    /** Appends the same n values of the channel to each of `count` sums (null entries are
+        skipped): the same as addSamples on each, with the windows updated side by side. */
+    static void addSamplesToEach(RunningSum* const* sums, std::size_t count, const double* values,
+                                 std::size_t n, int channel) noexcept;
 
     /** Restarts every channel's sum from its newest min(n, stored) values; 0 empties the sums
         while keeping the stored values. */
@@ -43,17 +53,37 @@ public:
     int getNumChannels() const noexcept { return static_cast<int>(channels.size()); }
 
 private:
+    // The ring holds each value as it takes part in the sum: an infinite value is held as +0, so
+    // leaving and entering never test it (S + 0 and S - 0 are exact: S never becomes -0). The
+    // silence rule needs no per-value count: the counted values are always the newest ones, so
+    // they are all zero exactly when the newest non-zero value is older than `counted`.
     struct Channel
     {
-        boost::circular_buffer<double> ring;
+        std::vector<double> ring; ///< storage of `length` values; `size` of them held from `head`
+        std::size_t head = 0;     ///< index of the oldest held value
+        std::size_t size = 0;
         double sum = 0.0;
-        int counted = 0;       ///< newest values that make up `sum` (at most the length)
-        long long nonZero = 0; ///< counted values that are summed and not zero
+        int counted = 0;                   ///< newest values that make up `sum` (at most the length)
+        unsigned long long appended = 0;   ///< values appended since the channel was made
+        unsigned long long nonZeroEnd = 0; ///< 1 + the append index of the newest non-zero value, 0 for none
+
+        /** The held value `age` places after the oldest (0 = oldest). */
+        double at(std::size_t age) const noexcept;
+        void push(double v) noexcept;
+        bool silent() const noexcept;
+        /** True once every appended value pushes the oldest counted one out of the sum. */
+        bool steady(int length) const noexcept { return counted == length && length > 0; }
     };
 
-    static void enter(Channel& ch, double v) noexcept;
-    static void leave(Channel& ch, double v) noexcept;
+    Channel* channelOrNull(int channel) noexcept;
     static void recount(Channel& ch, int n) noexcept;
+    /** One append: the oldest counted value leaves once `length` values are counted. */
+    static void append(Channel& ch, int length, double v) noexcept;
+    /** Appends values one by one until the channel is steady; returns how many it took. */
+    static std::size_t fill(Channel& ch, int length, const double* values, std::size_t n) noexcept;
+    /** Appends n values to N steady channels of the same values. */
+    template <std::size_t N>
+    static void steadyRun(Channel* const (&chs)[N], const double* values, std::size_t n) noexcept;
 
     int length = 0;
     std::vector<Channel> channels;

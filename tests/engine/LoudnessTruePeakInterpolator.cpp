@@ -1,0 +1,155 @@
+// The true-peak interpolator (ITU-R BS.1770 Annex 2) interpolates a block per channel at a time.
+// Its peaks must be exactly those of the polyphase filter run one input frame at a time over a
+// circular delay line, for any split of the input into calls, any channel count and divisor,
+// and also while infinite or NaN samples pass through the delay line.
+
+#include <ryx_loudness/engine/LoudnessTruePeakInterpolator.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace ryx
+{
+namespace
+{
+/** The filter frame by frame: f sub-filters over a circular float delay line per channel. */
+class ReferenceInterpolator
+{
+public:
+    ReferenceInterpolator(int f, unsigned channels)
+        : factor(f)
+        , d((49 + f - 1) / f)
+        , numChannels(channels)
+        , coefficients((size_t)f, std::vector<double>((size_t)d, 0.0))
+        , delay((size_t)channels * (size_t)d, 0.0f)
+    {
+        for (int j = 0; j < 49; ++j)
+        {
+            const double m = j - 24;
+            const double arg = m * M_PI / f;
+            double c = std::abs(m) > 1e-6 ? std::sin(arg) / arg : 1.0;
+            c *= 0.5 * (1.0 - std::cos(2.0 * M_PI * j / 48.0));
+            if (std::abs(c) > 1e-6)
+                coefficients[(size_t)(j % f)][(size_t)(j / f)] = c;
+        }
+    }
+
+    /** Peaks of one call, and the outputs of channel 0 appended to `outputs` when given. */
+    void process(const float* x, size_t frames, double divisor, double* peaks,
+                 std::vector<float>* outputs = nullptr)
+    {
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (unsigned ch = 0; ch < numChannels; ++ch)
+            {
+                float* line = delay.data() + (size_t)ch * (size_t)d;
+                line[position] = (float)((double)x[i * numChannels + ch] / divisor);
+                for (int p = 0; p < factor; ++p)
+                {
+                    double acc = 0.0;
+                    for (int k = 0; k < d; ++k)
+                        acc += coefficients[(size_t)p][(size_t)k] *
+                               (double)line[(size_t)((position - k + d) % d)];
+                    const float out = (float)acc;
+                    if (outputs != nullptr && ch == 0)
+                        outputs->push_back(out);
+                    if (std::abs((double)out) > peaks[ch])
+                        peaks[ch] = std::abs((double)out);
+                }
+            }
+            position = (position + 1) % d;
+        }
+    }
+
+private:
+    int factor;
+    int d;
+    unsigned numChannels;
+    std::vector<std::vector<double>> coefficients;
+    std::vector<float> delay;
+    int position = 0;
+};
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(LoudnessTruePeakInterpolator, BlocksGiveThePeaksOfTheFrameByFrameFilter)
+{
+    struct Case
+    {
+        int factor;
+        unsigned channels;
+        double divisor;
+        bool specials;
+    };
+    const Case cases[] = {{4, 1, 1.0, false},  {4, 2, 1.0, false}, {2, 1, 1.0, false}, {2, 3, 1.0, false},
+                          {4, 5, 0.75, false}, {4, 1, 1.0, true},  {4, 2, 3.0, true},  {2, 2, 1.0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "factor " << c.factor << " channels " << c.channels << " divisor "
+                                        << c.divisor << " specials " << c.specials);
+        std::mt19937 rng(c.factor * 100 + (int)c.channels);
+        std::normal_distribution<float> gauss(0.0f, 0.4f);
+        LoudnessTruePeakInterpolator tested(c.factor, c.channels);
+        ReferenceInterpolator reference(c.factor, c.channels);
+        ASSERT_EQ(tested.getDelayLength(), c.factor == 4 ? 13 : 25);
+        std::vector<float> x;
+        size_t calls = 0;
+        for (size_t fed = 0; fed < 20000; ++calls)
+        {
+            // Calls of 1 frame up to past two of the interpolator's internal blocks.
+            const size_t n = calls % 3 == 0 ? 1 + rng() % 600 : rng() % 70;
+            x.resize(n * c.channels);
+            for (float& v : x)
+                v = gauss(rng);
+            if (c.specials && n > 0 && calls % 9 == 4)
+            {
+                const float special[3] = {std::numeric_limits<float>::infinity(),
+                                          -std::numeric_limits<float>::infinity(),
+                                          std::numeric_limits<float>::quiet_NaN()};
+                x[rng() % x.size()] = special[calls % 3];
+            }
+            std::vector<double> got(c.channels, 0.0), want(c.channels, 0.0);
+            tested.process(x.data(), n, c.divisor, got.data());
+            reference.process(x.data(), n, c.divisor, want.data());
+            for (unsigned ch = 0; ch < c.channels; ++ch)
+                ASSERT_TRUE(sameBits(got[ch], want[ch]))
+                    << "call " << calls << " channel " << ch << ": " << got[ch] << " vs " << want[ch];
+            fed += n;
+        }
+    }
+}
+
+TEST(LoudnessTruePeakInterpolator, InterpolatedOutputsContinueTheDelayLine)
+{
+    // A burst between full-scale samples of alternating sign peaks between the input samples;
+    // the outputs (4 per frame) continue from call to call as one filter.
+    std::vector<float> first(300), second(41);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = (float)std::sin(2.0 * M_PI * 0.23 * (double)i);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = i % 2 == 0 ? 1.0f : -1.0f;
+    LoudnessTruePeakInterpolator tested(4, 1);
+    ReferenceInterpolator reference(4, 1);
+    std::vector<float> want;
+    double peak = 0.0;
+    reference.process(first.data(), first.size(), 1.0, &peak, &want);
+    reference.process(second.data(), second.size(), 1.0, &peak, &want);
+    std::vector<float> got = tested.interpolate(first);
+    const std::vector<float> more = tested.interpolate(second);
+    got.insert(got.end(), more.begin(), more.end());
+    ASSERT_EQ(got.size(), 4 * (first.size() + second.size()));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "output " << i;
+    EXPECT_GT(peak, 1.0) << "inter-sample peaks of the alternating burst exceed the samples";
+}
+
+} // namespace
+} // namespace ryx
