@@ -1,5 +1,6 @@
-// Cost per sample of the sliding-window peak, minimum and sum, and of the timeline-tagged sample
-// queue's push and pop, on random input (items processed = samples).
+// Cost per sample of the sliding-window peak, minimum and sum (one value at a time, and the meter's
+// three windows in blocks), and of the timeline-tagged sample queue's push and pop, on random
+// input (items processed = samples).
 
 #include <ryx_loudness/engine/LoudnessSampleFifo.h>
 #include <ryx_loudness/engine/RunningExtremum.h>
@@ -61,6 +62,28 @@ void BM_RunningSum(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSamples);
 }
 
+// The meter state's three windows (gating and momentary 400 ms, short-term 3 s at 48 kHz) fed
+// the same values in blocks of 64, side by side (items processed = samples).
+void BM_RunningSumThreeWindowsInBlocks(benchmark::State& state)
+{
+    const auto input = noise();
+    std::vector<double> squares(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        squares[i] = double(input[i]) * input[i];
+    ryx::RunningSum gating, momentary, shortTerm;
+    gating.reset(19200, 1);
+    momentary.reset(19200, 1);
+    shortTerm.reset(144000, 1);
+    ryx::RunningSum* const sums[3] = {&momentary, &shortTerm, &gating};
+    for (auto _ : state)
+    {
+        for (std::size_t at = 0; at < squares.size(); at += 64)
+            ryx::RunningSum::addSamplesToEach(sums, 3, squares.data() + at, 64, 0);
+        benchmark::DoNotOptimize(shortTerm.getSum(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSamples);
+}
+
 // One hop pushed and one popped per iteration, as the block processing does.
 void BM_SampleFifoHop(benchmark::State& state)
 {
@@ -83,6 +106,7 @@ void BM_SampleFifoHop(benchmark::State& state)
 BENCHMARK(BM_RunningPeak)->Arg(441)->Arg(19200)->Arg(144000);
 BENCHMARK(BM_RunningMin)->Arg(441)->Arg(19200);
 BENCHMARK(BM_RunningSum)->Arg(19200)->Arg(144000);
+BENCHMARK(BM_RunningSumThreeWindowsInBlocks);
 BENCHMARK(BM_SampleFifoHop)->Arg(64)->Arg(512)->Arg(4096);
 } // namespace
 
