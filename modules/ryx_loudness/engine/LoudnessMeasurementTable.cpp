@@ -1,23 +1,11 @@
 #include <ryx_loudness/engine/LoudnessMeasurementTable.h>
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 
 namespace ryx
 {
-int LoudnessMeasurementTable::getSlot(int type) noexcept
-{
-    return algorithmTypeOf(type);
-}
-
-bool LoudnessMeasurementTable::isLinked(int type) noexcept
-{
-    return isLinkedWindowType(type);
-}
-
 void LoudnessMeasurementTable::reset(int channelCount)
 {
     std::vector<Entry>().swap(entries);
@@ -26,14 +14,6 @@ void LoudnessMeasurementTable::reset(int channelCount)
     stride = (channels + 1) * slotsPerChannel;
     entries.reserve(reservedEntries);
     ++resets;
-}
-
-int LoudnessMeasurementTable::getIndex(int row, int type, int channel) const noexcept
-{
-    const int slot = getSlot(type);
-    if (isLinked(type))
-        return row * stride + channels * slotsPerChannel + slot;
-    return row * stride + slot * channels + channel;
 }
 
 int LoudnessMeasurementTable::getChannelSlots(int type) const noexcept

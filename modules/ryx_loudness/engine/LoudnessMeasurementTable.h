@@ -2,6 +2,8 @@
 
 // Rows of measured values, one value set per loudness type and channel slot.
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +30,13 @@ public:
     void reset(int channelCount);
 
     /** Index of (row, loudness type, channel); the channel is ignored for linked types. */
-    int getIndex(int row, int type, int channel) const noexcept;
+    int getIndex(int row, int type, int channel) const noexcept
+    {
+        const int slot = getSlot(type);
+        if (isLinked(type))
+            return row * stride + channels * slotsPerChannel + slot;
+        return row * stride + slot * channels + channel;
+    }
 
     /** The entry's four values, growing the table first when row >= getRows(). */
     float* getValuePtr(int row, int type, int channel);
@@ -59,10 +67,10 @@ public:
     /** Algorithm slot of a loudness type: momentary 0, short-term 1, RMS 2, true peak 3, peak 4,
         integrated 5; linked types share the per-channel slots; the selection values 12 and 13
         map to 0. */
-    static int getSlot(int type) noexcept;
+    static int getSlot(int type) noexcept { return algorithmTypeOf(type); }
 
     /** Whether a loudness type is measured on the linked channels (5 to 9, 11 and 12). */
-    static bool isLinked(int type) noexcept;
+    static bool isLinked(int type) noexcept { return isLinkedWindowType(type); }
 
 private:
     void growTo(int rowCount);
