@@ -31,9 +31,6 @@ template <typename T> struct LoudnessDspQueues
 /** Guarded by the engine's DSP mutex (audio thread, prepare path, parameter handlers). */
 struct LoudnessDspState
 {
-    template <typename T>
-    using DelayLine = juce::dsp::DelayLine<T, juce::dsp::DelayLineInterpolationTypes::None>;
-
     /** The meter banks: one in the gain and contour products; detector, source and output in the
         limiter product (index 0 is the detector, the only bank of the other products). */
     static constexpr int numBanks = 3;
@@ -77,8 +74,6 @@ struct LoudnessDspState
     LoudnessContourFIRInputs firInputs;
     /** The per-channel types the contour filter was prepared with (it keeps a pointer). */
     juce::Array<int> contourChannelTypes;
-    std::unique_ptr<DelayLine<float>> dryDelayFloat;
-    std::unique_ptr<DelayLine<double>> dryDelayDouble;
 
     /** Set when the last preparation could not build a meter bank for the format: the block
         processing then passes the audio through. `unavailableReason` tells why. */
@@ -98,13 +93,6 @@ struct LoudnessDspState
             return floatQueues;
         else
             return doubleQueues;
-    }
-    template <typename T> DelayLine<T>* dryDelay() noexcept
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return dryDelayFloat.get();
-        else
-            return dryDelayDouble.get();
     }
 };
 } // namespace ryx

@@ -256,25 +256,6 @@ void Loudness::rebuildContours(LoudnessDspState& state, int channels, float samp
     // Without channels there is no audio path to play calibration signals into.
     if (channels > 0)
         prepareCalibrationInputs(*this, static_cast<double>(sampleRate), channels, state.firInputs);
-
-    if (channels > 0)
-    {
-        const int latency = state.contour->getLatency();
-        const juce::dsp::ProcessSpec processSpec{std::max(1.0, static_cast<double>(sampleRate)),
-                                                 static_cast<juce::uint32>(hop),
-                                                 static_cast<juce::uint32>(channels)};
-        const auto buildDelay = [&](auto& line)
-        {
-            using Line = typename std::remove_reference_t<decltype(line)>::element_type;
-            line = std::make_unique<Line>();
-            line->setMaximumDelayInSamples(latency);
-            line->prepare(processSpec);
-            line->setDelay(static_cast<float>(latency));
-            line->reset();
-        };
-        buildDelay(state.dryDelayFloat);
-        buildDelay(state.dryDelayDouble);
-    }
 }
 
 //==================================================================================================
