@@ -2,6 +2,8 @@
 
 #include <ryx_loudness/framework/PluginRealFft.h>
 
+#include "RealFftTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,25 +17,11 @@ using ryx::PluginAlignedBuffer;
 using ryx::PluginRealFft;
 using Complex = std::complex<double>;
 
-std::vector<Complex> directDft(const std::vector<double>& x)
-{
-    const auto n = x.size();
-    std::vector<Complex> bins(n / 2 + 1);
-    for (std::size_t k = 0; k < bins.size(); ++k)
-        for (std::size_t i = 0; i < n; ++i)
-            bins[k] += x[i] * std::polar(1.0, -2.0 * M_PI * double(k * i % n) / double(n));
-    return bins;
-}
-
 std::vector<double> randomSignal(int n, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(static_cast<std::size_t>(n));
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
+    return ryx::test::randomSignal<double>(n, seed);
 }
+using ryx::test::directDft;
 
 class RealFftSizes : public ::testing::TestWithParam<int>
 {

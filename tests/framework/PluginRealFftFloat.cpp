@@ -4,6 +4,8 @@
 #include <ryx_loudness/framework/PluginRealFft.h>
 #include <ryx_loudness/framework/PluginRealFftFloat.h>
 
+#include "RealFftTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,23 +21,9 @@ using ryx::PluginRealFftFloat;
 
 std::vector<float> randomSignal(int n, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<std::size_t>(n));
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
+    return ryx::test::randomSignal<float>(n, seed);
 }
-
-std::vector<std::complex<double>> directDft(const std::vector<float>& x)
-{
-    const auto n = x.size();
-    std::vector<std::complex<double>> bins(n / 2 + 1);
-    for (std::size_t k = 0; k < bins.size(); ++k)
-        for (std::size_t i = 0; i < n; ++i)
-            bins[k] += double(x[i]) * std::polar(1.0, -2.0 * M_PI * double(k * i % n) / double(n));
-    return bins;
-}
+using ryx::test::directDft;
 
 class RealFftFloatSizes : public ::testing::TestWithParam<int>
 {
