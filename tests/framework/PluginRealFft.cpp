@@ -72,7 +72,7 @@ TEST_P(RealFftSizes, MatchesDirectDftInBothLayoutsAndRoundTrips)
         EXPECT_NEAR(time[i] / n, x[i], 1e-12) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RealFftSizes, ::testing::Values(2, 4, 8, 64, 100, 512, 2048));
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RealFftSizes, ::testing::Values(2, 4, 8, 64, 100, 512, 2048, 2880));
 
 TEST(PluginRealFft, UnalignedArraysGiveTheSameResult)
 {

@@ -64,7 +64,7 @@ TEST_P(RealFftFloatSizes, MatchesDirectDftWithinFloatRoundingAndRoundTrips)
         EXPECT_NEAR(back[i] / float(n), x[std::size_t(i)], 1e-6 * std::log2(double(n) + 1.0)) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RealFftFloatSizes, ::testing::Values(2, 4, 8, 64, 100, 512, 4096));
+INSTANTIATE_TEST_SUITE_P(Sizes, RealFftFloatSizes, ::testing::Values(2, 4, 8, 64, 100, 512, 4096, 8192));
 
 TEST(PluginRealFftFloat, UnalignedArraysGiveTheSameResult)
 {

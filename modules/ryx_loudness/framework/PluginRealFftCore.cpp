@@ -1,5 +1,7 @@
 #include <ryx_loudness/framework/PluginRealFftCore.h>
 
+#include <ryx_loudness/framework/PluginFftWisdom.h>
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -131,13 +133,15 @@ template <typename Real> bool PluginRealFftCore<Real>::prepare(int newSize)
     timeScratch.allocate(static_cast<std::size_t>(newSize));
     spectrumScratch.allocate(static_cast<std::size_t>(newSize / 2 + 1));
     {
-        // FFTW_ESTIMATE: the plan depends only on the size, so every run rounds alike (measured
-        // plans differ from run to run and take seconds to make at 2^16 points).
+        // Estimated plans over the build's measured wisdom: quick to make, and the same plan
+        // for a size every run (plans measured here would take seconds at 2^16 points and
+        // differ from run to run).
         const std::lock_guard<std::mutex> lock(plannerMutex());
-        forwardPlan =
-            Fftw<Real>::planForward(newSize, timeScratch.data(), spectrumScratch.data(), FFTW_ESTIMATE);
+        PluginFftWisdom::loadBuiltInOnce();
+        const unsigned flags = PluginFftWisdom::planningFlags();
+        forwardPlan = Fftw<Real>::planForward(newSize, timeScratch.data(), spectrumScratch.data(), flags);
         inversePlan = Fftw<Real>::planInverse(newSize, spectrumScratch.data(), timeScratch.data(),
-                                              FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+                                              flags | FFTW_PRESERVE_INPUT);
     }
     if (forwardPlan == nullptr || inversePlan == nullptr)
     {
