@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ryx
 {
 bool PluginSpectrumAnalyzer::prepare(int newFftSize, int newWindowType, double newKaiserBeta)
@@ -55,7 +59,24 @@ void PluginSpectrumAnalyzer::fftToMagnitudes(const double* packed, float* magnit
     magnitudes[0] = static_cast<float>(std::abs(packed[0]) * scale);
     magnitudes[binCount - 1] = static_cast<float>(std::abs(packed[1]) * scale);
     const double inner = factor * scale;
-    for (int k = 1; k < binCount - 1; ++k)
+    int k = 1;
+#if defined(__SSE2__)
+    // Two bins at a time: std::sqrt may set errno, which keeps the loop from vectorising; the
+    // SSE2 square root rounds the same.
+    const __m128d innerPair = _mm_set1_pd(inner);
+    for (; k + 2 <= binCount - 1; k += 2)
+    {
+        const __m128d a = _mm_loadu_pd(packed + 2 * k);     // re k, im k
+        const __m128d b = _mm_loadu_pd(packed + 2 * k + 2); // re k+1, im k+1
+        const __m128d re = _mm_unpacklo_pd(a, b);
+        const __m128d im = _mm_unpackhi_pd(a, b);
+        const __m128d m =
+            _mm_mul_pd(innerPair, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im))));
+        magnitudes[k] = static_cast<float>(_mm_cvtsd_f64(m));
+        magnitudes[k + 1] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(m, m)));
+    }
+#endif
+    for (; k < binCount - 1; ++k)
         magnitudes[k] = static_cast<float>(
             inner * std::sqrt(packed[2 * k] * packed[2 * k] + packed[2 * k + 1] * packed[2 * k + 1]));
 }
