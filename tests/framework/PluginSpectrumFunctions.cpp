@@ -136,6 +136,36 @@ TEST(MakeMinimumPhase, RefusesUnfitWorkspacesAndSurvivesSilentKernels)
     }
 }
 
+TEST(MakeMinimumPhase, TinyKernelsConvertLikeTheirScaledUpCopies)
+{
+    // The conversion does not depend on the kernel's scale: the floor follows the peak. Taps
+    // of 1e-20 or 1e-32 have squared magnitudes below the range of float, and 1e20 above it.
+    constexpr int length = 64;
+    std::vector<double> unit(length, 0.0);
+    unit[0] = 1.0;
+    unit[1] = 1.0;
+    for (int i = 2; i < length; ++i)
+        unit[static_cast<std::size_t>(i)] = std::pow(0.5, i) * (i % 2 == 0 ? 1.0 : -1.0);
+    for (const double scale : {1e-20, 1e-32, 1e20})
+    {
+        auto reference = unit;
+        auto tiny = unit;
+        for (double& v : tiny)
+            v *= scale;
+        PluginFftWorkspace ws;
+        ASSERT_TRUE(ws.prepare(length, 256));
+        ASSERT_TRUE(makeMinimumPhase(ws, reference.data(), length, 48000.0, 1000.0));
+        ASSERT_TRUE(makeMinimumPhase(ws, tiny.data(), length, 48000.0, 1000.0));
+        const double peak =
+            std::abs(*std::max_element(reference.begin(), reference.end(),
+                                       [](double a, double b) { return std::abs(a) < std::abs(b); }));
+        for (int i = 0; i < length; ++i)
+            EXPECT_NEAR(tiny[static_cast<std::size_t>(i)] / scale, reference[static_cast<std::size_t>(i)],
+                        1e-4 * peak)
+                << "scale " << scale << " tap " << i;
+    }
+}
+
 // The conversion's steps carried out in long double with a plain radix-2 FFT: the reference
 // the single-precision conversion is held to.
 class LongDoubleFft

@@ -117,34 +117,29 @@ RYX_PER_BIN_PASS void logMagnitudes(const float* magnitudes, float floor, float 
     }
 }
 
-// bins[k] = e^(re) (cos im, sin im). A bin whose parts lie outside the vectorised functions'
-// ranges keeps its value in the vectorised pass and goes through the std:: functions after it.
+// bins[k] = e^(re) (cos im, sin im). When any value is out of the vectorised functions' ranges,
+// all bins go through the std:: functions.
 RYX_PER_BIN_PASS void complexExponentials(std::complex<float>* bins, int count) noexcept
 {
     float* io = reinterpret_cast<float*>(bins);
-    std::uint32_t allInRange = ~0u;
+    std::uint32_t inRange = ~0u;
+    for (int k = 0; k < count; ++k)
+        inRange &= floatmath::maskOf(floatmath::expInRange(io[2 * k])) &
+                   floatmath::maskOf(floatmath::sinCosInRange(io[2 * k + 1]));
+    if (inRange == 0)
+    {
+        for (int k = 0; k < count; ++k)
+            bins[k] = std::polar(std::exp(bins[k].real()), bins[k].imag());
+        return;
+    }
     for (int k = 0; k < count; ++k)
     {
-        const float re = io[2 * k];
-        const float im = io[2 * k + 1];
-        const std::uint32_t inRange =
-            floatmath::maskOf(floatmath::expInRange(re)) & floatmath::maskOf(floatmath::sinCosInRange(im));
-        allInRange &= inRange;
         float sine;
         float cosine;
-        floatmath::sinCosApprox(im, sine, cosine);
-        const float magnitude = floatmath::expApprox(re);
-        io[2 * k] = floatmath::select(inRange, magnitude * cosine, re);
-        io[2 * k + 1] = floatmath::select(inRange, magnitude * sine, im);
-    }
-    if (allInRange != 0)
-        return;
-    for (int k = 0; k < count; ++k)
-    {
-        const float re = io[2 * k];
-        const float im = io[2 * k + 1];
-        if (!(floatmath::expInRange(re) && floatmath::sinCosInRange(im)))
-            bins[k] = std::polar(std::exp(re), im);
+        floatmath::sinCosApprox(io[2 * k + 1], sine, cosine);
+        const float magnitude = floatmath::expApprox(io[2 * k]);
+        io[2 * k] = magnitude * cosine;
+        io[2 * k + 1] = magnitude * sine;
     }
 }
 } // namespace
@@ -166,7 +161,18 @@ bool makeMinimumPhase(PluginFftWorkspace& workspace, double* kernel, int length,
     const int half = m / 2;
     const int binCount = half + 1;
 
-    std::copy(kernel, kernel + length, padded);
+    // A kernel far from unit scale is converted at a power-of-two scale near 1 (exact, and its
+    // result is rescaled below): the float squared magnitudes of taps below about 1e-19 would
+    // underflow, above 1e19 overflow. Kernels within 2^-30 .. 2^30 are converted as they are.
+    double largest = 0.0;
+    for (int i = 0; i < length; ++i)
+        largest = std::max(largest, std::abs(kernel[i]));
+    int exponent = 0;
+    if (largest > 0.0 && std::isfinite(largest) && (largest < 0x1p-30 || largest > 0x1p30))
+        std::frexp(largest, &exponent);
+    const double toUnit = std::ldexp(1.0, -exponent);
+    for (int i = 0; i < length; ++i)
+        padded[i] = static_cast<float>(kernel[i] * toUnit);
     fft.forward(padded, bins);
     std::fill(padded, padded + length, 0.0f);
 
@@ -194,12 +200,11 @@ bool makeMinimumPhase(PluginFftWorkspace& workspace, double* kernel, int length,
         kernel[i] = static_cast<double>(time[i]) * scale;
 
     const double measured = singleBinMagnitude(kernel, length, sampleRate, referenceHz);
-    if (measured > 1e-12)
-    {
-        const double gain = reference / measured;
+    // Without energy at the reference frequency the kernel keeps the input's scale.
+    const double gain = measured > 1e-12 ? reference / measured : std::ldexp(1.0, exponent);
+    if (measured > 1e-12 || exponent != 0)
         for (int i = 0; i < length; ++i)
             kernel[i] *= gain;
-    }
     return true;
 }
 
