@@ -2,7 +2,7 @@
 // worker pool, reported in multiples of real time.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessWorkerPool.h>
+#include <ryx_loudness/engine/analysis/LoudnessWorkerPool.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -3,7 +3,7 @@
 // short-term, RMS, true peak, peak, integrated), their linked kinds, or all twelve. One iteration
 // is one second of programme; "x_realtime" is seconds of audio per second of CPU time.
 
-#include <ryx_loudness/engine/LoudnessMeter.h>
+#include <ryx_loudness/engine/meter/LoudnessMeter.h>
 
 #include <benchmark/benchmark.h>
 

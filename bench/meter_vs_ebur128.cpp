@@ -2,7 +2,7 @@
 // 100 ms, integrated loudness, loudness range and true peak: our meter state against libebur128.
 // Prints both real-time factors and their ratio (ours / libebur128, above 1 = we are faster).
 
-#include <ryx_loudness/engine/LoudnessR128State.h>
+#include <ryx_loudness/engine/meter/LoudnessR128State.h>
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>

@@ -3,8 +3,8 @@
 // input (items processed = samples).
 
 #include <ryx_loudness/engine/LoudnessSampleFifo.h>
-#include <ryx_loudness/engine/RunningExtremum.h>
-#include <ryx_loudness/engine/RunningSum.h>
+#include <ryx_loudness/engine/meter/RunningExtremum.h>
+#include <ryx_loudness/engine/meter/RunningSum.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // failing bodies) and the Source spectra of an analysed file.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessFileAnalysis.h>
-#include <ryx_loudness/engine/LoudnessWorkerPool.h>
+#include <ryx_loudness/engine/analysis/LoudnessFileAnalysis.h>
+#include <ryx_loudness/engine/analysis/LoudnessWorkerPool.h>
 #include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
 
 #include <gtest/gtest.h>

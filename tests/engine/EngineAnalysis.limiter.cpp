@@ -2,8 +2,8 @@
 // the analysis table and its histograms, ranking them, source ranges and histogram ranges.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessFileAnalysis.h>
-#include <ryx_loudness/engine/LoudnessOptimizer.h>
+#include <ryx_loudness/engine/analysis/LoudnessFileAnalysis.h>
+#include <ryx_loudness/engine/analysis/LoudnessOptimizer.h>
 
 #include <gtest/gtest.h>
 

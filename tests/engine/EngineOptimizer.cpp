@@ -1,7 +1,7 @@
 // Percentile ranking of the analysis table: ranks, range tests, clamping, minus-infinity rows,
 // series lists and chunk lengths.
 
-#include <ryx_loudness/engine/LoudnessOptimizer.h>
+#include <ryx_loudness/engine/analysis/LoudnessOptimizer.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LimiterTestRing.h"
 
-#include <ryx_loudness/engine/LimiterDither.h>
-#include <ryx_loudness/engine/LimiterGainComputer.h>
+#include <ryx_loudness/engine/dynamics/LimiterDither.h>
+#include <ryx_loudness/engine/dynamics/LimiterGainComputer.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // ceiling, whatever the ballistics, rate mode and stage times, when the ring holds the hops
 // that the delayed audio has not played yet.
 
-#include <ryx_loudness/engine/LimiterGainComputer.h>
-#include <ryx_loudness/engine/LimiterTableRing.h>
-#include <ryx_loudness/engine/LoudnessMeasurementTable.h>
+#include <ryx_loudness/engine/dynamics/LimiterGainComputer.h>
+#include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
+#include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include "LimiterProcessSignals.h"
 

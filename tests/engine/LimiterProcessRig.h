@@ -4,7 +4,7 @@
 // off until a test enables it, and renders of planar signals in host blocks of any length.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessMeter.h>
+#include <ryx_loudness/engine/meter/LoudnessMeter.h>
 
 #include "LimiterProcessSignals.h"
 

@@ -5,11 +5,11 @@
 
 #include "LimiterTestRing.h"
 
-#include <ryx_loudness/engine/LimiterColumnRing.h>
-#include <ryx_loudness/engine/LimiterMeasurementSteps.h>
-#include <ryx_loudness/engine/LimiterStageContext.h>
-#include <ryx_loudness/engine/LimiterTableRing.h>
-#include <ryx_loudness/engine/LoudnessMeasurementTable.h>
+#include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
+#include <ryx_loudness/engine/dynamics/LimiterMeasurementSteps.h>
+#include <ryx_loudness/engine/dynamics/LimiterStageContext.h>
+#include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
+#include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <ryx_loudness/engine/LimiterSettingsFromParams.h>
+#include <ryx_loudness/engine/dynamics/LimiterSettingsFromParams.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "LimiterTestRing.h"
 
-#include <ryx_loudness/engine/LimiterStageContext.h>
+#include <ryx_loudness/engine/dynamics/LimiterStageContext.h>
 
 #include <gtest/gtest.h>
 

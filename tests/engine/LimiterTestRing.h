@@ -2,7 +2,7 @@
 
 // A measurement ring for the limiter tests: rows of per-type values filled by hand.
 
-#include <ryx_loudness/engine/LimiterMeasurementRing.h>
+#include <ryx_loudness/engine/dynamics/LimiterMeasurementRing.h>
 
 #include <cstddef>
 #include <limits>

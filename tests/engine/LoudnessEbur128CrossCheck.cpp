@@ -2,7 +2,7 @@
 
 #include "MeterSignals.h"
 
-#include <ryx_loudness/engine/LoudnessR128State.h>
+#include <ryx_loudness/engine/meter/LoudnessR128State.h>
 
 #include <ebur128.h>
 #include <gtest/gtest.h>

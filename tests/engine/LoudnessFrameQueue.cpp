@@ -1,7 +1,7 @@
 // Frame queue: pacing by the schedule, catching up after a stall, overflow and flushes that
 // hand every frame back to its window pool.
 
-#include <ryx_loudness/engine/LoudnessFrameQueue.h>
+#include <ryx_loudness/engine/history/LoudnessFrameQueue.h>
 #include <ryx_loudness/framework/PluginWindowPool.h>
 
 #include <gtest/gtest.h>

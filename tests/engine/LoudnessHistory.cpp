@@ -1,7 +1,7 @@
 // Spectrum history: history length and block size, block averaging over the ring, frame buffer
 // recycling, the hold switch, peak hold and percentile ranges.
 
-#include <ryx_loudness/engine/LoudnessHistory.h>
+#include <ryx_loudness/engine/history/LoudnessHistory.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <juce_core/juce_core.h>

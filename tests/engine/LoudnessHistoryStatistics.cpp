@@ -1,6 +1,6 @@
 // Analysis statistics reset and the per-channel distribution ranges.
 
-#include <ryx_loudness/engine/LoudnessHistoryStatistics.h>
+#include <ryx_loudness/engine/history/LoudnessHistoryStatistics.h>
 
 #include <gtest/gtest.h>
 

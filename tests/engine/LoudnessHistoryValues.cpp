@@ -1,7 +1,7 @@
 // Value histories: ring of the newest values, overwritten values handed back, running
 // statistics that skip infinite values, trimming to a shorter history.
 
-#include <ryx_loudness/engine/LoudnessHistoryValues.h>
+#include <ryx_loudness/engine/history/LoudnessHistoryValues.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Measurement-table layout: strides, entry indices, growth with minus infinity.
 
-#include <ryx_loudness/engine/LoudnessMeasurementTable.h>
+#include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <gtest/gtest.h>
 

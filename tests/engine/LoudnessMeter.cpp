@@ -3,7 +3,7 @@
 
 #include "MeterSignals.h"
 
-#include <ryx_loudness/engine/LoudnessMeter.h>
+#include <ryx_loudness/engine/meter/LoudnessMeter.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // per hop. Over a long run of loud, very quiet and silent noise, fed in small hops that do not
 // line up with the chunks, every window must keep agreeing with a fresh sum over the same frames.
 
-#include <ryx_loudness/engine/LoudnessR128State.h>
+#include <ryx_loudness/engine/meter/LoudnessR128State.h>
 
 #include <gtest/gtest.h>
 

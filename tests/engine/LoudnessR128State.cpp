@@ -3,7 +3,7 @@
 
 #include "MeterSignals.h"
 
-#include <ryx_loudness/engine/LoudnessR128State.h>
+#include <ryx_loudness/engine/meter/LoudnessR128State.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Snapshot store: capture lifecycle, tree and XML file round trips, imports across rows and
 // channel counts, rejected files, exports that must not overwrite or fail silently.
 
-#include <ryx_loudness/engine/LoudnessSnapshots.h>
-#include <ryx_loudness/engine/LoudnessSnapshotsFiles.h>
+#include <ryx_loudness/engine/history/LoudnessSnapshots.h>
+#include <ryx_loudness/engine/history/LoudnessSnapshotsFiles.h>
 
 #include <support/TestHelpers.h>
 

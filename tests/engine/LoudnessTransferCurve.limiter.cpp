@@ -1,4 +1,4 @@
-#include <ryx_loudness/engine/LoudnessTransferCurve.h>
+#include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
 
 #include <gtest/gtest.h>
 

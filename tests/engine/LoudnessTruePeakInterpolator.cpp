@@ -3,7 +3,7 @@
 // circular delay line, for any split of the input into calls, any channel count and divisor,
 // and also while infinite or NaN samples pass through the delay line.
 
-#include <ryx_loudness/engine/LoudnessTruePeakInterpolator.h>
+#include <ryx_loudness/engine/meter/LoudnessTruePeakInterpolator.h>
 
 #include <gtest/gtest.h>
 

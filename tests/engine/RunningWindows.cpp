@@ -1,8 +1,8 @@
 // Sliding-window peak, minimum and sum against brute force, with shrinking, growing and
 // restarted windows.
 
-#include <ryx_loudness/engine/RunningExtremum.h>
-#include <ryx_loudness/engine/RunningSum.h>
+#include <ryx_loudness/engine/meter/RunningExtremum.h>
+#include <ryx_loudness/engine/meter/RunningSum.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <gtest/gtest.h>

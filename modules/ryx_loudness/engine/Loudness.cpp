@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/Loudness.h>
 
-#include <ryx_loudness/engine/LoudnessSnapshotsFiles.h>
+#include <ryx_loudness/engine/history/LoudnessSnapshotsFiles.h>
 #include <ryx_loudness/framework/LoudnessRangePresetParams.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 

@@ -5,11 +5,11 @@
 
 #include <ryx_loudness/contour/LoudnessContour.h>
 #include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
-#include <ryx_loudness/engine/LimiterDspState.h>
 #include <ryx_loudness/engine/LoudnessChannelArrangements.h>
-#include <ryx_loudness/engine/LoudnessMeasurementTable.h>
-#include <ryx_loudness/engine/LoudnessMeter.h>
 #include <ryx_loudness/engine/LoudnessSampleFifo.h>
+#include <ryx_loudness/engine/dynamics/LimiterDspState.h>
+#include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
+#include <ryx_loudness/engine/meter/LoudnessMeter.h>
 
 #include <juce_dsp/juce_dsp.h>
 

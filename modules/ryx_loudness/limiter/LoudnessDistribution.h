@@ -9,8 +9,8 @@
 #include <RyxProduct.h>
 
 #include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
-#include <ryx_loudness/engine/LoudnessTransferCurve.h>
 #include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include <ryx_loudness/limiter/LoudnessLimiterHistory.h>
 
-#include <ryx_loudness/engine/LoudnessHistory.h>
+#include <ryx_loudness/engine/history/LoudnessHistory.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <algorithm>

@@ -7,9 +7,9 @@
 // 0.01 dB buckets). The block processing queues points stamped with the engine clock; the
 // renderer applies the due ones before it draws, so the history follows the delayed audio.
 
-#include <ryx_loudness/engine/LoudnessHistoryValues.h>
 #include <ryx_loudness/engine/LoudnessTypes.h>
-#include <ryx_loudness/engine/RunningExtremum.h>
+#include <ryx_loudness/engine/history/LoudnessHistoryValues.h>
+#include <ryx_loudness/engine/meter/RunningExtremum.h>
 #include <ryx_loudness/limiter/LoudnessHistograms.h>
 #include <ryx_loudness/limiter/LoudnessPointQueue.h>
 

@@ -1,0 +1,99 @@
+#include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
+#include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace ryx
+{
+namespace
+{
+constexpr float none = -std::numeric_limits<float>::infinity();
+
+/** Floats of a ring of `rows` rows over `channels` channels: two columns of doubled rows per
+    entry of a table row, and one doubled silent column. */
+size_t sizeFor(int rows, int channels)
+{
+    const auto entries = static_cast<size_t>(std::max(channels, 0) + 1) *
+                         static_cast<size_t>(LoudnessMeasurementTable::slotsPerChannel);
+    return (entries * 2 + 1) * 2 * static_cast<size_t>(std::max(rows, 0));
+}
+} // namespace
+
+float limiterPeakOf(const float* values, int count) noexcept
+{
+    // Four running maxima keep the comparisons independent.
+    float p0 = none, p1 = none, p2 = none, p3 = none;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        p0 = std::max(p0, values[k]);
+        p1 = std::max(p1, values[k + 1]);
+        p2 = std::max(p2, values[k + 2]);
+        p3 = std::max(p3, values[k + 3]);
+    }
+    for (; k < count; ++k)
+        p0 = std::max(p0, values[k]);
+    return std::max(std::max(p0, p1), std::max(p2, p3));
+}
+
+void LimiterColumnRing::reserve(int ringRows, int channelCount)
+{
+    values.reserve(sizeFor(std::max(ringRows, 1), channelCount));
+}
+
+void LimiterColumnRing::follow(const LoudnessMeasurementTable& table, int ringRows)
+{
+    ringRows = std::max(ringRows, 0);
+    if (&table == followed && ringRows == rows && table.getChannels() == channels &&
+        table.getResetCount() == resetCount)
+        return;
+    followed = &table;
+    rows = ringRows;
+    channels = table.getChannels();
+    resetCount = table.getResetCount();
+    values.assign(sizeFor(rows, channels), none);
+    if (rows == 0)
+        return;
+    for (int type = 0; type < 12; ++type)
+        for (int slot = 0; slot < table.getChannelSlots(type); ++slot)
+            for (int column = 0; column < 2; ++column)
+            {
+                float* start = values.data() + columnStart(type, slot, column);
+                table.readColumn(0, rows, rows, type, slot, column, start);
+                std::copy(start, start + rows, start + rows);
+            }
+}
+
+std::int64_t LimiterColumnRing::columnStart(int type, int slot, int column) const noexcept
+{
+    const auto doubled = 2 * static_cast<std::int64_t>(rows);
+    if (!LoudnessMeasurementTable::isLinked(type) && (slot < 0 || slot >= channels))
+        return static_cast<std::int64_t>(followed->getStride()) * 2 * doubled;
+    // Entries in the order of a table row.
+    const auto entry = static_cast<std::int64_t>(followed->getIndex(0, type, slot));
+    return (entry * 2 + column) * doubled;
+}
+
+void LimiterColumnRing::write(int row, int type, int slot, int column, float value) noexcept
+{
+    if (row < 0 || row >= rows || column < 0 || column > 1)
+        return;
+    if (!LoudnessMeasurementTable::isLinked(type) && (slot < 0 || slot >= channels))
+        return;
+    float* start = values.data() + columnStart(type, slot, column);
+    start[row] = value;
+    start[row + rows] = value;
+}
+
+const float* LimiterColumnRing::span(int firstRow, int count, int type, int slot, int column) const noexcept
+{
+    if (count > rows || rows <= 0 || column < 0 || column > 1)
+        return nullptr;
+    int row = firstRow % rows;
+    if (row < 0)
+        row += rows;
+    return values.data() + columnStart(type, slot, column) + row;
+}
+
+} // namespace ryx

@@ -1,0 +1,30 @@
+#include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
+#include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace ryx
+{
+float LimiterTableRing::getValue(int row, int type, int channel, int valueIndex) const noexcept
+{
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    if (valueIndex < 0 || valueIndex > 3)
+        return none;
+    if (!LoudnessMeasurementTable::isLinked(type) && (channel < 0 || channel >= table.getChannels()))
+        return none;
+    const float* entry = table.findValuePtr(row, type, channel);
+    return entry != nullptr ? entry[valueIndex] : none;
+}
+
+void LimiterTableRing::readRows(int firstRow, int count, int type, int channel, int valueIndex,
+                                float* out) const noexcept
+{
+    if (const float* span =
+            columns != nullptr ? columns->span(firstRow, count, type, channel, valueIndex) : nullptr)
+        std::copy(span, span + count, out);
+    else
+        table.readColumn(firstRow, count, rows, type, channel, valueIndex, out);
+}
+
+} // namespace ryx

@@ -1,0 +1,579 @@
+#include <ryx_loudness/engine/meter/LoudnessR128State.h>
+
+#include <ryx_loudness/contour/LoudnessContourIIR.h>
+#include <ryx_loudness/engine/meter/LoudnessTruePeakInterpolator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+namespace ryx
+{
+namespace
+{
+constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+constexpr int kWeightingContourTypes[5] = {LOUDNESS_CONTOUR_K_WEIGHTING, LOUDNESS_CONTOUR_ECMA_418,
+                                           LOUDNESS_CONTOUR_ITU_R_468, LOUDNESS_CONTOUR_A_WEIGHTING,
+                                           LOUDNESS_CONTOUR_C_WEIGHTING};
+constexpr size_t kPassThroughIndex = 5;
+
+struct HistogramTables
+{
+    double energy[1000];
+    double boundary[1001];
+
+    HistogramTables()
+    {
+        for (int i = 0; i < 1000; ++i)
+            energy[i] = std::pow(10.0, ((double)i / 10.0 - 69.95 + 0.691) / 10.0);
+        for (int i = 0; i <= 1000; ++i)
+            boundary[i] = std::pow(10.0, ((double)i / 10.0 - 70.0 + 0.691) / 10.0);
+    }
+};
+
+const HistogramTables& tables()
+{
+    static const HistogramTables t;
+    return t;
+}
+
+double loudnessOf(double energy)
+{
+    return energy > 0.0 ? 10.0 * std::log10(energy) - 0.691 : kNegInf;
+}
+} // namespace
+
+double LoudnessR128State::histogramBinEnergy(int bin)
+{
+    return tables().energy[bin];
+}
+
+double LoudnessR128State::histogramBoundary(int index)
+{
+    return tables().boundary[index];
+}
+
+int LoudnessR128State::histogramBin(double x)
+{
+    const double* b = tables().boundary;
+    int lo = 0, hi = 1000;
+    while (hi - lo != 1)
+    {
+        const int mid = (lo + hi) / 2;
+        if (b[mid] <= x)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, unsigned rate, int mode,
+                                                             int runningSumBlock)
+{
+    if (channels < 1 || channels > kMaxChannels || rate < kMinSampleRate || rate > kMaxSampleRate)
+        return nullptr;
+    if ((mode & LOUDNESS_R128_MODE_MOMENTARY) != LOUDNESS_R128_MODE_MOMENTARY)
+        return nullptr;
+    try
+    {
+        std::unique_ptr<LoudnessR128State> st(new LoudnessR128State());
+        st->mode = mode;
+        st->numChannels = channels;
+        st->sampleRate = rate;
+
+        st->channelCodes.assign(channels, 0);
+        if (channels == 4)
+            st->channelCodes = {1, 2, 4, 5};
+        else if (channels == 5)
+            st->channelCodes = {1, 2, 3, 4, 5};
+        else
+        {
+            static constexpr int defaults[6] = {1, 2, 3, 0, 4, 5};
+            for (unsigned i = 0; i < channels && i < 6; ++i)
+                st->channelCodes[i] = defaults[i];
+        }
+        st->channelWeights.resize(channels);
+        for (unsigned i = 0; i < channels; ++i)
+            st->channelWeights[i] = loudnessR128ChannelWeight(st->channelCodes[i]);
+        st->samplePeak.assign(channels, 0.0);
+        st->truePeak.assign(channels, 0.0);
+
+        st->windowMs = st->has(LOUDNESS_R128_MODE_SHORT_TERM) ? 3000 : 400;
+        st->b100 = (rate + 5) / 10;
+        st->ringFrames = st->windowMs * rate / 1000;
+        if (st->ringFrames % st->b100 != 0)
+            st->ringFrames = (st->ringFrames / st->b100 + 1) * st->b100;
+        st->ring.assign(st->ringFrames * channels, 0.0);
+        st->chunkEnergy.assign((st->ringFrames + kChunkFrames - 1) / kChunkFrames * channels, 0.0);
+
+        st->runningSumBlock = runningSumBlock;
+        if (runningSumBlock != 0)
+        {
+            st->gatingSum.reset(4 * (int)st->b100, (int)channels);
+            st->momentarySum.reset(4 * (int)st->b100, (int)channels);
+            st->shortTermSum.reset(30 * (int)st->b100, (int)channels);
+        }
+
+        st->filters[kPassThroughIndex] = std::make_unique<LoudnessContourPassthrough>();
+        for (size_t i = 0; i < 5; ++i)
+            st->filters[i] = LoudnessContourIIR::create(kWeightingContourTypes[i]);
+        for (auto& filter : st->filters)
+        {
+            if (filter == nullptr)
+                return nullptr;
+            filter->prepare((int)channels, (float)rate, std::nullopt, nullptr, false);
+        }
+
+        if (st->has(LOUDNESS_R128_MODE_HISTOGRAM))
+            st->histogram.assign(1000, 0u);
+
+        if (rate < 192000)
+            st->interpolator = std::make_unique<LoudnessTruePeakInterpolator>(rate < 96000 ? 4 : 2, channels);
+
+        st->framesNeeded = 4 * (size_t)st->b100;
+        st->writePos = 0;
+        tables();
+        return st;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+LoudnessR128State::~LoudnessR128State() = default;
+
+int LoudnessR128State::getTruePeakFactor() const
+{
+    return interpolator != nullptr ? interpolator->getFactor() : 0;
+}
+
+void LoudnessR128State::setWeightingIndex(int index)
+{
+    if (index >= 0 && index < 5)
+        weightingIndex = index;
+}
+
+int LoudnessR128State::setChannel(unsigned index, int code)
+{
+    if (index >= numChannels)
+        return LOUDNESS_R128_ERROR_INVALID_CHANNEL_INDEX;
+    if (code == LOUDNESS_R128_DUAL_MONO && (numChannels != 1 || index != 0))
+    {
+        std::fputs("EBUR128_DUAL_MONO only works with mono files!\n", stderr);
+        return LOUDNESS_R128_ERROR_INVALID_CHANNEL_INDEX;
+    }
+    channelCodes[index] = code;
+    channelWeights[index] = loudnessR128ChannelWeight(code);
+    return LOUDNESS_R128_SUCCESS;
+}
+
+void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
+{
+    const unsigned c = numChannels;
+    if (has(LOUDNESS_R128_MODE_SAMPLE_PEAK))
+    {
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            double m = 0.0;
+            for (size_t i = 0; i < k; ++i)
+                m = std::max(m, (double)std::abs(x[i * c + ch]));
+            samplePeak[ch] = std::max(samplePeak[ch], m / divisor);
+        }
+    }
+    if (has(LOUDNESS_R128_MODE_TRUE_PEAK) && interpolator != nullptr)
+        interpolator->process(x, k, divisor, truePeak.data());
+
+    double* dst = ring.data() + writePos;
+    LoudnessContour& filter = passThrough ? *filters[kPassThroughIndex] : *filters[(size_t)weightingIndex];
+    filter.processInterleaved(x, dst, (int)k, divisor);
+    addChunkEnergies(dst, k);
+
+    if (runningSumBlock != 0)
+    {
+        RunningSum* const sums[3] = {&momentarySum,
+                                     has(LOUDNESS_R128_MODE_SHORT_TERM) ? &shortTermSum : nullptr,
+                                     has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr};
+        double squares[kChunkFrames];
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            if (channelCodes[ch] == 0)
+                continue;
+            for (size_t first = 0; first < k; first += kChunkFrames)
+            {
+                const size_t n = std::min(kChunkFrames, k - first);
+                const double* v = dst + first * c + ch;
+                for (size_t i = 0; i < n; ++i)
+                    squares[i] = v[i * c] * v[i * c];
+                RunningSum::addSamplesToEach(sums, 3, squares, n, (int)ch);
+            }
+        }
+    }
+}
+
+int LoudnessR128State::addFrames(const float* x, size_t frames, double divisor)
+{
+    std::fill(samplePeak.begin(), samplePeak.end(), 0.0);
+    std::fill(truePeak.begin(), truePeak.end(), 0.0);
+    const size_t ringSamples = ringFrames * numChannels;
+    while (frames > 0)
+    {
+        const size_t k = framesNeeded;
+        if (frames < k)
+        {
+            filterStep(x, frames, divisor);
+            writePos += frames * numChannels;
+            framesNeeded -= frames;
+            framesFed += frames;
+            framesSinceShortTermValue += frames;
+            return LOUDNESS_R128_SUCCESS;
+        }
+        filterStep(x, k, divisor);
+        writePos += k * numChannels;
+        framesFed += k;
+        framesSinceShortTermValue += k;
+        x += k * numChannels;
+        frames -= k;
+        int result = LOUDNESS_R128_SUCCESS;
+        if (has(LOUDNESS_R128_MODE_INTEGRATED))
+            result = storeGatingBlock();
+        if (has(LOUDNESS_R128_MODE_LOUDNESS_RANGE))
+            storeShortTermValue();
+        framesNeeded = b100;
+        if (writePos == ringSamples)
+            writePos = 0;
+        if (result != LOUDNESS_R128_SUCCESS)
+            return result;
+    }
+    return LOUDNESS_R128_SUCCESS;
+}
+
+void LoudnessR128State::addChunkEnergies(const double* weighted, size_t frames)
+{
+    const unsigned c = numChannels;
+    size_t frame = writePos / c;
+    while (frames > 0)
+    {
+        const size_t chunk = frame / kChunkFrames;
+        const size_t offset = frame % kChunkFrames;
+        const size_t n = std::min(frames, kChunkFrames - offset);
+        double* energy = chunkEnergy.data() + chunk * c;
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            double sum = offset == 0 ? 0.0 : energy[ch];
+            for (size_t i = 0; i < n; ++i)
+            {
+                const double v = weighted[i * c + ch];
+                sum += v * v;
+            }
+            energy[ch] = sum;
+        }
+        weighted += n * c;
+        frame += n;
+        frames -= n;
+    }
+}
+
+double LoudnessR128State::ringEnergy(unsigned ch, size_t first, size_t count) const
+{
+    const unsigned c = numChannels;
+    const double* v = ring.data() + first * c + ch;
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        sum += v[i * c] * v[i * c];
+    return sum;
+}
+
+namespace
+{
+/** Adds `run` consecutive whole-chunk energies (interleaved by `channels`) to each channel's
+    total, in chunk order; the channel totals are independent sums kept in registers. */
+template <unsigned Channels>
+void addChunkRun(const double* chunks, size_t run, unsigned channels, double* totals) noexcept
+{
+    const unsigned c = Channels != 0 ? Channels : channels;
+    if constexpr (Channels == 1)
+    {
+        double t = totals[0];
+        for (size_t j = 0; j < run; ++j)
+            t += chunks[j];
+        totals[0] = t;
+    }
+    else if constexpr (Channels == 2)
+    {
+        double t0 = totals[0], t1 = totals[1];
+        for (size_t j = 0; j < run; ++j)
+        {
+            t0 += chunks[2 * j];
+            t1 += chunks[2 * j + 1];
+        }
+        totals[0] = t0;
+        totals[1] = t1;
+    }
+    else
+    {
+        for (size_t j = 0; j < run; ++j)
+            for (unsigned ch = 0; ch < c; ++ch)
+                totals[ch] += chunks[j * c + ch];
+    }
+}
+} // namespace
+
+void LoudnessR128State::channelEnergiesFromRing(size_t frames, double* energies) const
+{
+    // The window ends at the write position; whole chunks inside it take their kept energy, the
+    // two partial chunks at its edges are summed from the ring. Each channel adds its parts in
+    // ring order.
+    const unsigned c = numChannels;
+    std::fill(energies, energies + c, 0.0);
+    const size_t end = (writePos / c) % ringFrames;
+    const size_t headChunk = end / kChunkFrames;
+    const bool headPartial = end % kChunkFrames != 0;
+    const size_t fullChunks = ringFrames / kChunkFrames; // chunks of kChunkFrames frames
+    size_t pos = (end + ringFrames - frames) % ringFrames;
+    size_t remaining = frames;
+    while (remaining > 0)
+    {
+        const size_t chunk = pos / kChunkFrames;
+        const size_t chunkStart = chunk * kChunkFrames;
+        if (pos == chunkStart && remaining >= kChunkFrames && chunk < fullChunks)
+        {
+            size_t run = std::min(remaining / kChunkFrames, fullChunks - chunk);
+            if (headPartial && headChunk >= chunk)
+                run = std::min(run, headChunk - chunk);
+            if (run > 0)
+            {
+                const double* chunks = chunkEnergy.data() + chunk * c;
+                if (c == 1)
+                    addChunkRun<1>(chunks, run, c, energies);
+                else if (c == 2)
+                    addChunkRun<2>(chunks, run, c, energies);
+                else
+                    addChunkRun<0>(chunks, run, c, energies);
+                pos += run * kChunkFrames;
+                if (pos == ringFrames)
+                    pos = 0;
+                remaining -= run * kChunkFrames;
+                continue;
+            }
+        }
+        const size_t chunkEnd = std::min(chunkStart + kChunkFrames, ringFrames);
+        const size_t n = std::min(remaining, chunkEnd - pos);
+        const size_t keptEnd = headPartial && chunk == headChunk ? end : chunkEnd;
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            if (pos == chunkStart && pos + n == keptEnd)
+                energies[ch] += chunkEnergy[chunk * c + ch];
+            else
+                energies[ch] += ringEnergy(ch, pos, n);
+        }
+        pos += n;
+        if (pos == ringFrames)
+            pos = 0;
+        remaining -= n;
+    }
+}
+
+double LoudnessR128State::meanSquare(size_t frames, const RunningSum* sum) const
+{
+    if (frames == 0)
+        return 0.0;
+    std::array<double, kMaxChannels> fromRing;
+    if (sum == nullptr)
+        channelEnergiesFromRing(frames, fromRing.data());
+    double total = 0.0;
+    for (unsigned ch = 0; ch < numChannels; ++ch)
+    {
+        if (channelCodes[ch] == 0)
+            continue;
+        const double energy = sum != nullptr ? sum->getSum((int)ch) : fromRing[ch];
+        total += channelWeights[ch] * energy;
+    }
+    return total / (double)frames;
+}
+
+int LoudnessR128State::storeGatingBlock()
+{
+    const double e = meanSquare(4 * (size_t)b100, runningSumBlock != 0 ? &gatingSum : nullptr);
+    if (!(e >= tables().boundary[0]))
+        return LOUDNESS_R128_SUCCESS;
+    if (has(LOUDNESS_R128_MODE_HISTOGRAM))
+    {
+        ++histogram[(size_t)histogramBin(e)];
+    }
+    else
+    {
+        try
+        {
+            if (blockList.size() >= kMaxListBlocks)
+                blockList.pop_front();
+            blockList.push_back(e);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return LOUDNESS_R128_ERROR_NOMEM;
+        }
+    }
+    ++gatedBlockCount;
+    return LOUDNESS_R128_SUCCESS;
+}
+
+void LoudnessR128State::storeShortTermValue()
+{
+    const size_t window = 30 * (size_t)b100;
+    if (framesFed < window || window > ringFrames)
+        return;
+    const bool useSum = runningSumBlock != 0 && shortTermSum.getLength() == (int)window;
+    const double e = meanSquare(window, useSum ? &shortTermSum : nullptr);
+    if (e >= tables().boundary[0])
+        shortTermValues.push_back(e);
+}
+
+int LoudnessR128State::windowValue(size_t n, RunningSum* sum, bool resize, bool checkDuration, double* out)
+{
+    if (checkDuration && n * 1000 / sampleRate > windowMs)
+        return LOUDNESS_R128_ERROR_INVALID_MODE;
+    if (sum != nullptr && resize && sum->getLength() != (int)n)
+    {
+        if (ringFrames < n)
+            return LOUDNESS_R128_ERROR_INVALID_MODE;
+        sum->setLength((int)n);
+        sum->keepLatest((int)n);
+    }
+    if (ringFrames < n)
+        return LOUDNESS_R128_ERROR_INVALID_MODE;
+    *out = loudnessOf(meanSquare(n, sum));
+    return LOUDNESS_R128_SUCCESS;
+}
+
+int LoudnessR128State::loudnessMomentary(double* out, int frames)
+{
+    const size_t n = frames < 0 ? 4 * (size_t)b100 : (size_t)frames;
+    return windowValue(n, runningSumBlock != 0 ? &momentarySum : nullptr, true, false, out);
+}
+
+int LoudnessR128State::loudnessMomentaryPartial(unsigned frames, double* out)
+{
+    return windowValue(frames, runningSumBlock != 0 ? &momentarySum : nullptr, false, true, out);
+}
+
+int LoudnessR128State::loudnessShortTerm(double* out, int frames)
+{
+    if (!has(LOUDNESS_R128_MODE_SHORT_TERM))
+        return LOUDNESS_R128_ERROR_INVALID_MODE;
+    const size_t n = frames < 0 ? 30 * (size_t)b100 : (size_t)frames;
+    return windowValue(n, runningSumBlock != 0 ? &shortTermSum : nullptr, true, false, out);
+}
+
+int LoudnessR128State::loudnessShortTermPartial(unsigned frames, double* out)
+{
+    if (!has(LOUDNESS_R128_MODE_SHORT_TERM))
+        return LOUDNESS_R128_ERROR_INVALID_MODE;
+    return windowValue(frames, runningSumBlock != 0 ? &shortTermSum : nullptr, false, true, out);
+}
+
+int LoudnessR128State::loudnessOfLast(unsigned frames, double* out)
+{
+    return windowValue(frames, nullptr, false, true, out);
+}
+
+void LoudnessR128State::restartRunningSums()
+{
+    if (runningSumBlock == 0)
+        return;
+    gatingSum.keepLatest(runningSumBlock);
+    momentarySum.keepLatest(runningSumBlock);
+    shortTermSum.keepLatest(runningSumBlock);
+}
+
+int LoudnessR128State::integratedLoudness(double* out)
+{
+    if (!has(LOUDNESS_R128_MODE_INTEGRATED))
+        return LOUDNESS_R128_ERROR_INVALID_MODE;
+    const HistogramTables& t = tables();
+    double count = 0.0, total = 0.0;
+    if (has(LOUDNESS_R128_MODE_HISTOGRAM))
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            count += histogram[(size_t)i];
+            total += histogram[(size_t)i] * t.energy[i];
+        }
+    }
+    else
+    {
+        count = (double)blockList.size();
+        for (double e : blockList)
+            total += e;
+    }
+    if (count == 0.0)
+    {
+        *out = kNegInf;
+        return LOUDNESS_R128_SUCCESS;
+    }
+    const double threshold = total / count * 0.1;
+    double gatedCount = 0.0, gatedTotal = 0.0;
+    if (has(LOUDNESS_R128_MODE_HISTOGRAM))
+    {
+        int start = 0;
+        if (threshold >= t.boundary[0])
+        {
+            start = histogramBin(threshold);
+            if (threshold > t.energy[start])
+                ++start;
+        }
+        for (int i = start; i < 1000; ++i)
+        {
+            gatedCount += histogram[(size_t)i];
+            gatedTotal += histogram[(size_t)i] * t.energy[i];
+        }
+    }
+    else
+    {
+        for (double e : blockList)
+            if (e >= threshold)
+            {
+                gatedCount += 1.0;
+                gatedTotal += e;
+            }
+    }
+    *out = gatedCount == 0.0 ? kNegInf : 10.0 * std::log10(gatedTotal / gatedCount) - 0.691;
+    return LOUDNESS_R128_SUCCESS;
+}
+
+int LoudnessR128State::loudnessRange(double* out)
+{
+    if (!has(LOUDNESS_R128_MODE_LOUDNESS_RANGE))
+        return LOUDNESS_R128_ERROR_INVALID_MODE;
+    if (shortTermValues.empty())
+    {
+        *out = 0.0;
+        return LOUDNESS_R128_SUCCESS;
+    }
+    double total = 0.0;
+    for (double e : shortTermValues)
+        total += e;
+    // Relative gate 20 LU below the power mean of the absolute-gated values.
+    const double threshold = total / (double)shortTermValues.size() * 0.01;
+    std::vector<double> gated;
+    gated.reserve(shortTermValues.size());
+    for (double e : shortTermValues)
+        if (e >= threshold)
+            gated.push_back(e);
+    if (gated.size() < 2)
+    {
+        *out = 0.0;
+        return LOUDNESS_R128_SUCCESS;
+    }
+    std::sort(gated.begin(), gated.end());
+    const size_t n = gated.size();
+    const double low = gated[(size_t)std::lround((double)(n - 1) * 0.10)];
+    const double high = gated[(size_t)std::lround((double)(n - 1) * 0.95)];
+    *out = loudnessOf(high) - loudnessOf(low);
+    return LOUDNESS_R128_SUCCESS;
+}
+
+} // namespace ryx

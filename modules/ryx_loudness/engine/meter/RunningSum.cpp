@@ -1,0 +1,232 @@
+#include <ryx_loudness/engine/meter/RunningSum.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ryx
+{
+namespace
+{
+/** A value as it is held and summed: infinite values take no part in the sum. */
+double summand(double v) noexcept
+{
+    return std::isinf(v) ? 0.0 : v;
+}
+} // namespace
+
+double RunningSum::Channel::at(std::size_t age) const noexcept
+{
+    const std::size_t index = head + age;
+    return ring[index < ring.size() ? index : index - ring.size()];
+}
+
+void RunningSum::Channel::push(double v) noexcept
+{
+    if (v != 0.0)
+        nonZeroEnd = appended + 1;
+    ++appended;
+    const std::size_t capacity = ring.size();
+    if (capacity == 0)
+        return;
+    if (size < capacity)
+    {
+        const std::size_t index = head + size;
+        ring[index < capacity ? index : index - capacity] = v;
+        ++size;
+        return;
+    }
+    ring[head] = v;
+    if (++head == capacity)
+        head = 0;
+}
+
+bool RunningSum::Channel::silent() const noexcept
+{
+    return nonZeroEnd == 0 || appended - nonZeroEnd >= static_cast<unsigned long long>(std::max(counted, 0));
+}
+
+void RunningSum::reset(int newLength, int numChannels)
+{
+    length = std::max(0, newLength);
+    channels.clear();
+    channels.resize(static_cast<std::size_t>(std::max(0, numChannels)));
+    for (Channel& ch : channels)
+        ch.ring.assign(static_cast<std::size_t>(length), 0.0);
+}
+
+RunningSum::Channel* RunningSum::channelOrNull(int channel) noexcept
+{
+    if (channel < 0 || channel >= static_cast<int>(channels.size()) || length == 0)
+        return nullptr;
+    return &channels[static_cast<std::size_t>(channel)];
+}
+
+void RunningSum::addSample(double value, int channel) noexcept
+{
+    if (Channel* ch = channelOrNull(channel))
+        append(*ch, length, value);
+}
+
+void RunningSum::append(Channel& ch, int length, double v) noexcept
+{
+    if (ch.counted < length)
+        ++ch.counted;
+    else
+        ch.sum -= ch.at(0); // the window is full: its oldest value is also the ring's
+    const double s = summand(v);
+    ch.sum += s;
+    ch.push(s);
+}
+
+std::size_t RunningSum::fill(Channel& ch, int length, const double* values, std::size_t n) noexcept
+{
+    std::size_t i = 0;
+    for (; i < n && !ch.steady(length); ++i)
+        append(ch, length, values[i]);
+    return i;
+}
+
+template <std::size_t N>
+void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::size_t n) noexcept
+{
+    double sum[N];
+    std::size_t head[N];
+    for (std::size_t s = 0; s < N; ++s)
+    {
+        sum[s] = chs[s]->sum;
+        head[s] = chs[s]->head;
+    }
+    std::size_t newestNonZero = n; // none in this run
+    std::size_t i = 0;
+    while (i < n)
+    {
+        std::size_t run = n - i;
+        double* slot[N];
+        for (std::size_t s = 0; s < N; ++s)
+        {
+            run = std::min(run, chs[s]->ring.size() - head[s]);
+            slot[s] = chs[s]->ring.data() + head[s];
+        }
+        for (std::size_t j = 0; j < run; ++j)
+        {
+            const double v = summand(values[i + j]);
+            if (v != 0.0)
+                newestNonZero = i + j;
+            for (std::size_t s = 0; s < N; ++s)
+            {
+                const double old = slot[s][j];
+                slot[s][j] = v;
+                sum[s] = (sum[s] - old) + v;
+            }
+        }
+        for (std::size_t s = 0; s < N; ++s)
+        {
+            head[s] += run;
+            if (head[s] == chs[s]->ring.size())
+                head[s] = 0;
+        }
+        i += run;
+    }
+    for (std::size_t s = 0; s < N; ++s)
+    {
+        Channel& ch = *chs[s];
+        ch.sum = sum[s];
+        ch.head = head[s];
+        if (newestNonZero < n)
+            ch.nonZeroEnd = ch.appended + newestNonZero + 1;
+        ch.appended += n;
+    }
+}
+
+void RunningSum::addSamples(const double* values, std::size_t n, int channel) noexcept
+{
+    RunningSum* self = this;
+    addSamplesToEach(&self, 1, values, n, channel);
+}
+
+void RunningSum::addSamplesToEach(RunningSum* const* sums, std::size_t count, const double* values,
+                                  std::size_t n, int channel) noexcept
+{
+    // Windows that become steady after the same number of values run side by side from there;
+    // any other runs on its own.
+    Channel* together[3] = {};
+    std::size_t used = 0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        Channel* ch = sums[k] != nullptr ? sums[k]->channelOrNull(channel) : nullptr;
+        if (ch == nullptr)
+            continue;
+        const std::size_t filled = fill(*ch, sums[k]->length, values, n);
+        if (used == 0 || (used < 3 && filled == start))
+        {
+            start = filled;
+            together[used++] = ch;
+            continue;
+        }
+        Channel* const alone[1] = {ch};
+        steadyRun(alone, values + filled, n - filled);
+    }
+    const double* rest = values + start;
+    const std::size_t left = n - start;
+    if (used == 1)
+        steadyRun({together[0]}, rest, left);
+    else if (used == 2)
+        steadyRun({together[0], together[1]}, rest, left);
+    else if (used == 3)
+        steadyRun({together[0], together[1], together[2]}, rest, left);
+}
+
+void RunningSum::recount(Channel& ch, int n) noexcept
+{
+    ch.sum = 0.0;
+    const int held = static_cast<int>(ch.size);
+    for (int i = 0; i < n && i < held; ++i)
+        ch.sum += ch.at(static_cast<std::size_t>(held - 1 - i));
+}
+
+void RunningSum::keepLatest(int n) noexcept
+{
+    for (Channel& ch : channels)
+    {
+        ch.counted = std::min(std::max(0, n), static_cast<int>(ch.size));
+        recount(ch, ch.counted);
+    }
+}
+
+void RunningSum::setLength(int n)
+{
+    n = std::max(0, n);
+    length = n;
+    for (Channel& ch : channels)
+    {
+        if (static_cast<int>(ch.ring.size()) == n)
+            continue;
+        const int held = static_cast<int>(ch.size);
+        int first = 0;
+        if (n < held)
+        {
+            // The dropped values that were counted are the newest (counted - n) of them.
+            const int droppedCounted = std::max(0, ch.counted - n);
+            for (int i = 0; i < droppedCounted; ++i)
+                ch.sum -= ch.at(static_cast<std::size_t>(held - n - 1 - i));
+            first = held - n;
+        }
+        std::vector<double> ring(static_cast<std::size_t>(n), 0.0);
+        for (int i = first; i < held; ++i)
+            ring[static_cast<std::size_t>(i - first)] = ch.at(static_cast<std::size_t>(i));
+        ch.ring = std::move(ring);
+        ch.head = 0;
+        ch.size = static_cast<std::size_t>(held - first);
+        ch.counted = std::min(ch.counted, n);
+    }
+}
+
+double RunningSum::getSum(int channel) const noexcept
+{
+    if (channel < 0 || channel >= static_cast<int>(channels.size()))
+        return 0.0;
+    const Channel& ch = channels[static_cast<std::size_t>(channel)];
+    return ch.silent() ? 0.0 : ch.sum;
+}
+} // namespace ryx

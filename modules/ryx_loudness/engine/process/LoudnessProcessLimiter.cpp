@@ -1,0 +1,483 @@
+// Block processing of the limiter product. The road is the one every product shares (queues,
+// hops, look-ahead delay, output copy); in the middle each sidechain hop feeds the detector bank
+// (and the source bank while the sidechain is on) and one row of the measurement ring, and each
+// hop of the delayed main signal gets its gain from the per-channel gain computer, whose
+// limiting stages plan over the ring's look-ahead. The output bank measures the result for the
+// displays and for the learnt compensation gain.
+
+#include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/engine/dynamics/LimiterMeasurementSteps.h>
+#include <ryx_loudness/engine/dynamics/LimiterSettingsFromParams.h>
+#include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
+#include <ryx_loudness/engine/process/LoudnessProcessSteps.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ryx
+{
+namespace
+{
+constexpr float none = -std::numeric_limits<float>::infinity();
+constexpr int allTypesMask = 4095;
+
+/** The compensation gain in effect (0 where the product has no compensation). */
+template <class Engine> float compensationInEffect(const Engine& engine)
+{
+    if constexpr (pluginHasFeature<Engine, LoudnessLimiterCompensationFeature>)
+        return static_cast<const LoudnessLimiterCompensationFeature&>(engine).resolveCompensationGainDeltaDb(
+            engine);
+    else
+        return (void)engine, 0.0f;
+}
+
+/** One learning step of the compensation gain against `measured` (a bank measuring the output). */
+template <class Engine> void learnCompensation(Engine& engine, const LoudnessMeter& outputBank)
+{
+    if constexpr (pluginHasFeature<Engine, LoudnessLimiterCompensationFeature>)
+        static_cast<LoudnessLimiterCompensationFeature&>(engine).updateCompensationGainDeltaDb(engine,
+                                                                                               outputBank);
+    else
+        (void)engine, (void)outputBank;
+}
+
+/** The types the banks measure: one bit per enabled stage's loudness type, and on the output
+    bank and the compensation probe the integrated type that learning reads. */
+struct BankMasks
+{
+    int detector = 0;
+    int source = 0;
+    int output = 0;
+    int probe = 0;
+};
+
+BankMasks bankMasks(const LimiterGainSettings& gain, bool analysing, bool learning,
+                    bool integratedLinked) noexcept
+{
+    if (analysing)
+        return {allTypesMask, allTypesMask, allTypesMask, learning ? allTypesMask : 0};
+    int stages = 0;
+    for (int s = 0; s < limiterStageCount; ++s)
+    {
+        const LimiterStageSettings& stage = gain.stages[static_cast<size_t>(s)];
+        if (stage.enabled)
+            stages |= 1 << LoudnessParams::getWindowType(limiterStages[static_cast<size_t>(s)].algorithmType,
+                                                         stage.linked);
+    }
+    BankMasks masks{stages, stages, stages, 0};
+    if (learning)
+    {
+        masks.probe =
+            1 << (integratedLinked ? LOUDNESS_WINDOW_INTEGRATED_LINKED : LOUDNESS_WINDOW_INTEGRATED);
+        masks.output |= masks.probe;
+    }
+    return masks;
+}
+
+bool measures(int mask, int type) noexcept
+{
+    return type >= 0 && type < 12 && (mask & (1 << type)) != 0;
+}
+
+/** Linear gain of a dB value in the sample type's precision; 0 at minus infinity. */
+template <typename T> T linearGain(float db) noexcept
+{
+    return db > none ? std::pow(T(10), static_cast<T>(db) * T(0.05)) : T(0);
+}
+
+/** What one block of the limiter works with besides the engine's state. */
+struct LimiterBlock
+{
+    LoudnessBlockSettings base;
+    LimiterGainSettings gain;
+    LoudnessTransferCurve curve;
+    BankMasks masks;
+    bool sidechain = false;
+    bool learning = false;
+    bool playing = false;
+    bool deltaHistory = false;
+    float wet = 1.0f;
+    float outputGainDb = 0.0f;
+    int lookaheadHops = 0;
+};
+
+/** The work on one processed hop of every channel. Audio thread, with the engine's DSP,
+    optimisation and history mutexes held. */
+template <typename T> class LimiterHop
+{
+public:
+    LimiterHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSteps& steps, int rows,
+               int numIn, int numOut) noexcept
+        : engine(engine)
+        , dsp(engine.getDspState())
+        , block(block)
+        , steps(steps)
+        , rows(rows)
+        , numIn(numIn)
+        , channels(std::min(numIn, numOut))
+        , buffer(dsp.limiter.hopBuffer<T>())
+    {
+    }
+
+    /** Gain computer, output type, dry/wet and output gain per channel; then the readouts. */
+    void process()
+    {
+        auto& inputQueue = *dsp.queues<T>().input;
+        LimiterDspState& limiter = dsp.limiter;
+        LoudnessMeter& outputBank = *dsp.meters[LoudnessDspState::BANK_OUTPUT];
+        const LimiterTableRing ring(dsp.measurements, rows, &limiter.columns);
+        const int hop = block.base.hop;
+        const int type = block.base.loudnessType == LOUDNESS_WINDOW_AUTO ? LOUDNESS_WINDOW_MOMENTARY
+                                                                         : block.base.loudnessType;
+        const int slots = std::max(1, steps.slotsOf(type));
+        const bool bypass = block.base.bypass;
+        const int outputType = block.base.outputType;
+        const T wet = static_cast<T>(block.wet);
+        const T dryShare = static_cast<T>(1.0f - block.wet);
+        const T outputGain = linearGain<T>(block.outputGainDb);
+        const double processed = static_cast<double>(engine.processedSamples.load(std::memory_order_relaxed));
+        LoudnessMeter* probe = block.learning ? limiter.compensationProbe.get() : nullptr;
+        const float compensation = block.gain.compensationDb;
+        const T compensationOut = std::isfinite(compensation) ? linearGain<T>(-compensation) : T(1);
+
+        bool anyProcessed = false;
+        float lastReached = 0.0f;
+        for (int j = 0; j < channels && static_cast<size_t>(j) < limiter.channels.size(); ++j)
+        {
+            const int slot = j % slots;
+            const float* entry = steps.currentEntry(type, slot);
+            const float level = entry[0];
+            const float target = entry[2];
+            const T* dry = inputQueue.front(j);
+            T* out = buffer.data();
+            LimiterChannelState& state = limiter.channels[static_cast<size_t>(j)];
+            const ChannelFlags flags = flagsOf(j);
+
+            if (!flags.active)
+            {
+                state.targetLevel = level;
+                state.appliedGain = 0.0f;
+                copyDry(dry, out, hop);
+            }
+            else
+            {
+                anyProcessed = true;
+                LimiterChannelHop channelHop;
+                channelHop.channel = j;
+                channelHop.slot = slot;
+                channelHop.level = level;
+                channelHop.target = target;
+                channelHop.bypass = bypass;
+                channelHop.processedSamples = processed;
+                channelHop.hopCounter = static_cast<uint64_t>(dsp.hopCounter);
+                channelHop.ring = &ring;
+                channelHop.readRow = dsp.readRow;
+                const float reached = LimiterGainComputer::process<T>(
+                    block.gain, channelHop, state, limiter.channels[static_cast<size_t>(slot)],
+                    limiter.stageContext, limiter.gainReadouts, dry, out, hop);
+                engine.setFloat(PLUGIN_PARAM_FLOAT_GAIN_REDUCTION, std::isfinite(reached) ? reached : 0.0f);
+                lastReached = reached;
+
+                if (outputType == 2)
+                {
+                    if (dry != nullptr)
+                        for (int k = 0; k < hop; ++k)
+                            out[k] -= dry[k];
+                }
+                else if (outputType == 0 && !bypass)
+                {
+                    for (int k = 0; k < hop; ++k)
+                        out[k] = ((dry != nullptr ? dry[k] : T(0)) * dryShare + out[k] * wet) * outputGain;
+                }
+            }
+            if (!flags.audible)
+                std::fill(out, out + hop, T(0));
+            deliver(j, out, hop);
+            outputBank.addFrames(j, out, hop);
+            if (probe != nullptr)
+                feedProbe(*probe, j, out, hop, flags.active && !bypass ? compensationOut : T(1));
+        }
+
+        LimiterReadouts& readouts = limiter.readouts;
+        if (!anyProcessed)
+        {
+            engine.setFloat(PLUGIN_PARAM_FLOAT_GAIN_REDUCTION, 0.0f);
+            readouts.appliedGainDb.store(0.0f, std::memory_order_relaxed);
+        }
+        else
+            readouts.appliedGainDb.store(lastReached, std::memory_order_relaxed);
+        readouts.gainStepDb.store(limiter.gainReadouts.gainStep, std::memory_order_relaxed);
+        readouts.gainErrorAverageDb.store(limiter.gainReadouts.gainErrorAverage, std::memory_order_relaxed);
+    }
+
+    /** The self tests' pass-through: the delayed input with the output gain alone. */
+    void passTestHop()
+    {
+        auto& inputQueue = *dsp.queues<T>().input;
+        const int hop = block.base.hop;
+        const T outputGain = linearGain<T>(block.outputGainDb);
+        for (int j = 0; j < channels; ++j)
+        {
+            const T* dry = inputQueue.front(j);
+            T* out = buffer.data();
+            const ChannelFlags flags = flagsOf(j);
+            copyDry(dry, out, hop);
+            if (flags.active)
+                for (int k = 0; k < hop; ++k)
+                    out[k] *= outputGain;
+            if (!flags.audible)
+                std::fill(out, out + hop, T(0));
+            deliver(j, out, hop);
+        }
+    }
+
+private:
+    using ChannelFlags = LoudnessChannelArrangements::ChannelFlags;
+
+    ChannelFlags flagsOf(int j) const noexcept
+    {
+        return static_cast<size_t>(j) < dsp.channelFlags.size() ? dsp.channelFlags[static_cast<size_t>(j)]
+                                                                : ChannelFlags{};
+    }
+
+    static void copyDry(const T* dry, T* out, int hop) noexcept
+    {
+        if (dry != nullptr)
+            std::copy(dry, dry + hop, out);
+        else
+            std::fill(out, out + hop, T(0));
+    }
+
+    /** The output with the compensation in the chain taken out (`scale`), for learning. */
+    void feedProbe(LoudnessMeter& probe, int j, const T* out, int hop, T scale)
+    {
+        std::vector<T>& scaled = dsp.limiter.probeBuffer<T>();
+        for (int k = 0; k < hop; ++k)
+            scaled[static_cast<size_t>(k)] = out[k] * scale;
+        probe.addFrames(j, scaled.data(), hop);
+    }
+
+    /** Appends the hop to the output queue and its peak to the output peak window. */
+    void deliver(int j, const T* out, int hop)
+    {
+        dsp.queues<T>().output->push(j, out, -1, hop);
+        LoudnessProcessSteps<T>::addHopPeak(engine.getHistory().getOutputPeak(), j, out, hop);
+    }
+
+    Loudness& engine;
+    LoudnessDspState& dsp;
+    const LimiterBlock& block;
+    LimiterMeasurementSteps& steps;
+    int rows;
+    int numIn;
+    int channels;
+    std::vector<T>& buffer;
+};
+
+/** History points and analysis values of one processed hop, from the current-measurement
+    entries. Audio thread, with the optimisation and history mutexes held. */
+void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSteps& steps,
+               std::int64_t blockIndex)
+{
+    const int mode = engine.getAnalysisMode(blockIndex);
+    const bool points = mode == 0 || mode == 2 || mode == 3;
+    const bool playing = block.playing;
+    LoudnessMeasurementTable& analysis = engine.getAnalysisTable();
+    const int row = static_cast<int>(blockIndex);
+    // Every point of the hop is stamped with one reading of the engine clock.
+    const double now = engine.getTimeSamples();
+    for (const int type : limiterTypeOrder)
+    {
+        const bool measured = measures(block.masks.detector, type);
+        for (int slot = 0; slot < steps.slotsOf(type); ++slot)
+        {
+            const float* e = steps.currentEntry(type, slot);
+            engine.withLimiterHistory(
+                [&](auto& history)
+                {
+                    if (!block.deltaHistory && points)
+                    {
+                        history.queueLoudnessPoint(now, slot, type, 0, e[0], playing);
+                        history.queueLoudnessPoint(now, slot, type, 2, e[2], playing);
+                    }
+                    if (!measured)
+                        return;
+                    if (block.deltaHistory)
+                        history.queueDeltaPoint(now, slot, type, e[2] - e[0], e[3] - e[0], playing);
+                    else if (points)
+                    {
+                        history.queueLoudnessPoint(now, slot, type, 3, e[3], playing);
+                        history.queueLoudnessPoint(now, slot, type, 1, e[3], playing);
+                    }
+                });
+            if (mode == 1 || mode == 3)
+            {
+                // Value 1 keeps what it holds; the others take the hop's values.
+                const float* old = analysis.getValuePtr(row, type, slot);
+                const float values[4] = {e[0], old[1], mode == 3 ? e[2] : none, mode == 3 ? e[3] : none};
+                engine.storeMeasurement(analysis, row, type, slot, values);
+            }
+            else if (mode == 2 && measured && row < analysis.getRows())
+            {
+                float* entry = analysis.getValuePtr(row, type, slot);
+                entry[2] = e[2];
+                entry[3] = e[3];
+            }
+        }
+    }
+}
+} // namespace
+
+//==================================================================================================
+template <typename T>
+void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>& input,
+                              const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
+                              std::int64_t position, bool hostBypass)
+{
+    using Steps = LoudnessProcessSteps<T>;
+    if (repreparing.load(std::memory_order_acquire))
+    {
+        Steps::passThrough(numIn, numOut, input, output);
+        return;
+    }
+    syncLinkedLimiterCeilings();
+
+    LimiterBlock block;
+    block.base = readBlockSettings(*this, hostBypass);
+    block.gain = makeLimiterGainSettings(*this, compensationInEffect(*this));
+    block.curve = makeTransferCurve(*this);
+
+    const std::lock_guard<std::mutex> dspLock(dspMutex);
+    numIn = std::max(0, std::min(numIn, dsp.preparedInputChannels));
+    numOut = std::max(0, std::min(numOut, dsp.preparedOutputChannels));
+    LoudnessMeter* detector = dsp.meters[LoudnessDspState::BANK_DETECTOR].get();
+    LoudnessMeter* source = dsp.meters[LoudnessDspState::BANK_SOURCE].get();
+    LoudnessMeter* outputBank = dsp.meters[LoudnessDspState::BANK_OUTPUT].get();
+    const int hop = dsp.queues<T>().input->getBlockSize();
+    if (dsp.unavailable || detector == nullptr || source == nullptr || outputBank == nullptr ||
+        static_cast<int>(dsp.limiter.hopBuffer<T>().size()) < hop)
+    {
+        Steps::passThrough(numIn, numOut, input, output);
+        return;
+    }
+    // The queues, the ring and the stages work in the hop they were prepared with until the
+    // engine re-prepares for a new block size.
+    block.base.hop = hop;
+    block.gain.hop = hop;
+    block.playing = isPlayingFile();
+    const int raster = getInt(PLUGIN_PARAM_INT_RASTER_TYPE);
+    block.deltaHistory = raster == 2 || raster == 4 || raster == 6;
+    block.sidechain = getSidechain();
+    block.wet = getFloat(PLUGIN_PARAM_FLOAT_DRY_WET) * 0.01f;
+    block.outputGainDb = getFloat(PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2);
+    block.lookaheadHops = getLookaheadHops();
+
+    block.learning = getCompensationLearn() && dsp.limiter.compensationProbe != nullptr;
+    block.masks = bankMasks(block.gain, getOptimizationState() == OPTIMIZATION_ANALYZING,
+                            getCompensationLearn(), getChannelLink(LOUDNESS_ALGORITHM_INTEGRATED));
+    detector->setKindMask(block.masks.detector);
+    source->setKindMask(block.masks.source);
+    outputBank->setKindMask(block.masks.output);
+    LoudnessMeter* probe = dsp.limiter.compensationProbe.get();
+    if (probe != nullptr)
+        probe->setKindMask(block.masks.probe);
+    if (consumeMeterSettingsChanged())
+        for (LoudnessMeter* bank : {detector, source, outputBank, probe})
+            if (bank != nullptr)
+                applyMeterSettings(*this, *bank);
+
+    Steps::push(dsp, numIn, input, sidechain, position, block.base.inputGain);
+
+    const std::lock_guard<std::mutex> optimizationLock(optimizationMutex);
+    const std::lock_guard<std::mutex> historyLock(historyMutex);
+    // The ring's rows as the queues were prepared (the parameters' figure once the engine has
+    // re-prepared for a budget change), so that no scan reaches past the measured look-ahead.
+    const int rows = dsp.lookaheadLength > 0 ? std::max(1, dsp.lookaheadLength / hop) : 1;
+    dsp.writeRow %= rows;
+    dsp.readRow %= rows;
+
+    std::fill(dsp.channelFlags.begin(), dsp.channelFlags.end(), ChannelFlags{});
+    copyChannelFlags(dsp.channelFlags.data(), static_cast<int>(dsp.channelFlags.size()));
+
+    auto& queues = dsp.queues<T>();
+    auto& inputQueue = *queues.input;
+    auto& sidechainQueue = *queues.sidechain;
+    LimiterDspState& limiter = dsp.limiter;
+    limiter.columns.follow(dsp.measurements, rows);
+    LimiterMeasurementSteps steps(dsp.measurements, rows, currentTable, limiter.channels, &limiter.columns);
+
+    bool queuesReset = false;
+    while (Steps::hasHop(dsp, hop))
+    {
+        if (Steps::checkTimeline(dsp, numIn, hop) && !queuesReset)
+        {
+            withLimiterHistory([](auto& h) { h.resetPointQueues(); });
+            queuesReset = true;
+        }
+
+        // The source bank measures the input hop that the detector bank measures of the
+        // sidechain: both queues took the same pushes, so that hop starts where the sidechain's
+        // unmeasured rest begins in the input queue. (Counting the offset up by one hop per
+        // sidechain hop would drift by every hop processed while the look-ahead fills.)
+        for (int c = 0; c < numIn; ++c)
+        {
+            if (block.sidechain)
+            {
+                const int offset = std::max(0, inputQueue.available(c) - sidechainQueue.available(c));
+                const T* newest = inputQueue.front(c, offset + hop);
+                source->addFrames(c, newest != nullptr ? newest + offset : newest, hop);
+                limiter.sourceFeedOffset = offset;
+            }
+            detector->addFrames(c, sidechainQueue.front(c, hop), hop);
+            sidechainQueue.pop(c, hop);
+        }
+        steps.writeRow(dsp.writeRow, *detector, block.sidechain ? source : nullptr);
+
+        if (!Steps::inputReady(dsp))
+        {
+            for (auto& state : limiter.channels)
+                state.notReady = true;
+            advanceWriteRow(dsp, rows, *this, hop);
+            continue;
+        }
+
+        const bool jumped = Steps::checkTimeline(inputQueue, numIn, hop);
+        const std::int64_t frontPosition = inputQueue.frontPosition();
+        const std::int64_t blockIndex =
+            frontPosition == -1 ? 0
+                                : std::llround(static_cast<double>(frontPosition) / static_cast<double>(hop));
+
+        LimiterHop<T> work(*this, block, steps, rows, numIn, numOut);
+        if (testFlag.load(std::memory_order_relaxed))
+            work.passTestHop();
+        else
+        {
+            const bool restart = dsp.restart || (jumpOnDiscontinuity() && jumped);
+            dsp.restart = false;
+            block.gain.compensationDb = compensationInEffect(*this);
+            steps.updateTargets(block.curve, block.masks.detector, block.sidechain, dsp.readRow,
+                                dsp.hopCounter, block.lookaheadHops, restart);
+            work.process();
+            steps.project(dsp.readRow, block.sidechain);
+            steps.storeOutputLevels(*outputBank, block.masks.detector, std::min(numIn, numOut));
+            learnCompensation(*this, probe != nullptr ? *probe : *outputBank);
+        }
+
+        Steps::popInputBlock(dsp, numIn);
+        recordHop(*this, block, steps, blockIndex);
+        advanceReadRow(dsp, rows);
+        withLimiterHistory([](auto& h) { h.advancePointQueues(); });
+        advanceWriteRow(dsp, rows, *this, hop);
+    }
+
+    Steps::deliverOutput(*this, dsp, numIn, numOut, output);
+}
+
+template void Loudness::processLimiter<float>(int, int, const juce::AudioBuffer<float>&,
+                                              const juce::AudioBuffer<float>&, juce::AudioBuffer<float>&,
+                                              std::int64_t, bool);
+template void Loudness::processLimiter<double>(int, int, const juce::AudioBuffer<double>&,
+                                               const juce::AudioBuffer<double>&, juce::AudioBuffer<double>&,
+                                               std::int64_t, bool);
+} // namespace ryx
