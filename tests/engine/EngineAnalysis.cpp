@@ -1,6 +1,8 @@
 // Whole-file analysis: chunk figures, the parallel chunk runner (progress, cancel, state changes,
 // failing bodies) and the Source spectra of an analysed file.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/analysis/LoudnessFileAnalysis.h>
 #include <ryx_loudness/engine/analysis/LoudnessWorkerPool.h>
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using ryx::test::pi;
 
 std::deque<Chunk> chunksOf(std::int64_t total, std::int64_t length)
 {

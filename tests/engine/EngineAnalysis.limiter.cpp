@@ -1,6 +1,8 @@
 // Whole-file analysis in the limiter product: offline measurements of every analysed type into
 // the analysis table and its histograms, ranking them, source ranges and histogram ranges.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/analysis/LoudnessFileAnalysis.h>
 #include <ryx_loudness/engine/analysis/LoudnessOptimizer.h>
@@ -15,7 +17,7 @@ using namespace ryx;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using ryx::test::pi;
 
 /** A prepared two-channel engine (hop 1024) measuring every type. */
 void prepare(Loudness& engine)

@@ -37,7 +37,7 @@ float read(const Loudness& engine, Kind kind, int index)
     return engine.getBool(index) ? 1.0f : 0.0f;
 }
 
-struct FormatRecorder : LoudnessListener
+struct HandlerFormatRecorder : LoudnessListener
 {
     int formats = 0, latencies = 0;
     void formatChanged(int, int, double, bool) override { ++formats; }
@@ -158,7 +158,7 @@ TEST(EngineHandlers, SizeParametersReprepareAndForcedOnesReportLatency)
         engine.setFloat(135, 0.0f);
         write(engine, row.kind, row.index, row.from);
         engine.prepareToPlay(48000.0, 512, 2, 2);
-        FormatRecorder recorder;
+        HandlerFormatRecorder recorder;
         engine.addListener(&recorder);
         write(engine, row.kind, row.index, row.to);
         EXPECT_GE(recorder.formats, 1) << "index " << row.index;

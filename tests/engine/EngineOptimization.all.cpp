@@ -1,6 +1,8 @@
 // The engine's offline optimisation: serial and parallel runs, progress, cancel, state changes
 // during a run, commit and revert, and discarding the analysis.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/Loudness.h>
 
 #include <gtest/gtest.h>
@@ -17,9 +19,9 @@ using namespace ryx;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
-struct StateRecorder : LoudnessListener
+struct OptimizationStateRecorder : LoudnessListener
 {
     std::vector<std::pair<int, int>> changes;
     void optimizationStateChanged(int o, int n) override { changes.emplace_back(o, n); }
@@ -60,7 +62,7 @@ TEST(EngineOptimization, SerialAndParallelRunsCommitTheSameRanks)
     Loudness serial, parallel;
     fill(serial, 3000);
     fill(parallel, 3000);
-    StateRecorder recorder;
+    OptimizationStateRecorder recorder;
     parallel.addListener(&recorder);
 
     EXPECT_TRUE(serial.startOptimizing(true, false, [](float) { return false; })); // never called
@@ -156,7 +158,7 @@ TEST(EngineOptimization, OptimizeRunsInTheBackgroundAndANewRunFinishesThePreviou
 {
     Loudness engine;
     fill(engine, 20000);
-    StateRecorder recorder;
+    OptimizationStateRecorder recorder;
     engine.addListener(&recorder);
     engine.optimize();
     EXPECT_TRUE(engine.startOptimizing(true, false, {}));

@@ -1,6 +1,8 @@
 // Percentile ranking of the analysis table: ranks, range tests, clamping, minus-infinity rows,
 // series lists and chunk lengths.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/analysis/LoudnessOptimizer.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ using namespace ryx;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 /** A one-channel table whose momentary series holds the values, row by row. */
 LoudnessMeasurementTable tableOf(const std::vector<float>& values)

@@ -3,6 +3,7 @@
 // with random host blocks and parameter changes.
 
 #include "EngineProcessRig.h"
+#include "support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace ryx::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
+using ryx::test::rate;
 
 std::vector<float> noise(int length, unsigned seed, float amplitude = 0.25f)
 {

@@ -2,6 +2,7 @@
 // look-ahead in hops, the look-back limit after preparation, and the ring of one row.
 
 #include "EngineProcessRig.h"
+#include "support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace ryx::test;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 /** An engine with hop 480 and a budget of three hops (ring of four rows), look-ahead `hops`. */
 struct LookaheadRig

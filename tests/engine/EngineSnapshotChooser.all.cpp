@@ -1,6 +1,8 @@
 // The engine's snapshot dialogs: import and export through the chosen file, without a display
 // (the flow fails at once) and with a dialog replaced by the test.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/Loudness.h>
 
 #include <support/TestHelpers.h>
@@ -11,7 +13,9 @@ namespace ryx
 {
 namespace
 {
-constexpr int source = 0, target = 2, output = 3;
+using ryx::test::output;
+using ryx::test::source;
+using ryx::test::target;
 
 /** An engine whose dialog the test answers: launching records the dialog and succeeds. */
 class ChoosingEngine : public Loudness

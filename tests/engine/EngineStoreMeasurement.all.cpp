@@ -1,6 +1,8 @@
 // Storing a measurement entry: the table grows and takes the four values; in the limiter product
 // the analysis histograms follow every finite value that replaces another.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/Loudness.h>
 
 #include <gtest/gtest.h>
@@ -12,8 +14,8 @@ using namespace ryx;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr int shortTerm = 1;
+using ryx::test::inf;
+using ryx::test::shortTerm;
 } // namespace
 
 TEST(EngineStoreMeasurement, EntriesAreCopiedAndTheAnalysisHistogramsFollowThem)

@@ -1,4 +1,5 @@
 #include "LimiterTestRing.h"
+#include "support/TestConstants.h"
 
 #include <ryx_loudness/engine/dynamics/LimiterDither.h>
 #include <ryx_loudness/engine/dynamics/LimiterGainComputer.h>
@@ -13,9 +14,9 @@ namespace ryx
 {
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 constexpr int hopLength = 480;
-constexpr double rate = 48000.0;
+using ryx::test::rate;
 
 /** One channel run through the gain computer hop after hop. */
 struct Fixture

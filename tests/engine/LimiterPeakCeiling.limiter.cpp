@@ -7,6 +7,7 @@
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include "LimiterProcessSignals.h"
+#include "support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace ryx
 {
 namespace
 {
-constexpr double rate = 48000.0;
+using ryx::test::rate;
 
 std::vector<float> clicks(int length)
 {

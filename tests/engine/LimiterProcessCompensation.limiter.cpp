@@ -3,6 +3,7 @@
 // the learnt gain, which the chain then keeps applying.
 
 #include "LimiterProcessRig.h"
+#include "support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace ryx::test;
 
 namespace
 {
-constexpr int second = 48000;
+using ryx::test::second;
 
 Planar steadyProgramme(int seconds, float rms)
 {

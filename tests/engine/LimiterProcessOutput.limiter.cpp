@@ -3,6 +3,7 @@
 // the output gain mix the processed signal with the delayed input.
 
 #include "LimiterProcessRig.h"
+#include "support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace ryx::test;
 
 namespace
 {
-constexpr int second = 48000;
+using ryx::test::second;
 constexpr float ceiling = -12.0f;
 /** The host block, and the block at which the bypass tests switch (about 1 s in). */
 constexpr int hostBlock = 256;

@@ -4,6 +4,7 @@
 // maximum, and look-ahead peaks that visit the rows one by one.
 
 #include "LimiterTestRing.h"
+#include "support/TestConstants.h"
 
 #include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
 #include <ryx_loudness/engine/dynamics/LimiterMeasurementSteps.h>
@@ -26,7 +27,7 @@ namespace ryx
 {
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 std::uint32_t bitsOf(float v)
 {

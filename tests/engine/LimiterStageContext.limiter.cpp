@@ -1,4 +1,5 @@
 #include "LimiterTestRing.h"
+#include "support/TestConstants.h"
 
 #include <ryx_loudness/engine/dynamics/LimiterStageContext.h>
 
@@ -10,7 +11,7 @@ namespace ryx
 {
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 constexpr int hop = 100;
 
 struct Stage

@@ -12,7 +12,7 @@ using States = LoudnessChannelArrangements::States;
 
 namespace
 {
-struct FakeEngine : LoudnessChannelArrangements::Context
+struct ArrangementsFakeEngine : LoudnessChannelArrangements::Context
 {
     juce::var defaults = juce::JSON::parse(R"({"channelArrangementDefaults": {"counts": []}})");
     int prepared = 0;
@@ -61,7 +61,7 @@ constexpr int R = juce::AudioChannelSet::right;
 
 TEST(LoudnessChannelArrangements, StartsEmptyAndFollowsTheLayout)
 {
-    FakeEngine engine;
+    ArrangementsFakeEngine engine;
     Arrangements a(&engine);
     EXPECT_FALSE(a.getChannelSet().has_value());
     EXPECT_FALSE(a.getOverride().has_value());
@@ -89,7 +89,7 @@ TEST(LoudnessChannelArrangements, StartsEmptyAndFollowsTheLayout)
 
 TEST(LoudnessChannelArrangements, OverrideSoloMuteAndDisable)
 {
-    FakeEngine engine;
+    ArrangementsFakeEngine engine;
     Arrangements a(&engine);
     a.setChannelSet(juce::AudioChannelSet::stereo());
 
@@ -108,7 +108,7 @@ TEST(LoudnessChannelArrangements, OverrideSoloMuteAndDisable)
 
 TEST(LoudnessChannelArrangements, OverrideTypesAndLengths)
 {
-    FakeEngine engine;
+    ArrangementsFakeEngine engine;
     Arrangements a(&engine);
     a.setChannelSet(juce::AudioChannelSet::stereo());
 
@@ -126,7 +126,7 @@ TEST(LoudnessChannelArrangements, OverrideTypesAndLengths)
 
 TEST(LoudnessChannelArrangements, MalformedOrEmptyListsDropTheOverride)
 {
-    FakeEngine engine;
+    ArrangementsFakeEngine engine;
     Arrangements a(&engine);
     a.setChannelSet(juce::AudioChannelSet::stereo());
     for (const char* text :
@@ -161,7 +161,7 @@ TEST(LoudnessChannelArrangements, JsonRoundTrip)
 
 TEST(LoudnessChannelArrangements, DefaultsByChannelCountThenAll)
 {
-    FakeEngine engine;
+    ArrangementsFakeEngine engine;
     engine.defaults = juce::JSON::parse(R"({"channelArrangementDefaults": {
         "counts": [5, {"channelCount": 6, "arrangement": {"channels": []}},
                    {"channelCount": 2, "arrangement": {"channels": [{"mute": true}]}},
@@ -200,7 +200,7 @@ TEST(LoudnessChannelArrangements, DefaultsByChannelCountThenAll)
 
 TEST(LoudnessChannelArrangements, AudioThreadSeesEveryUpdateWhole)
 {
-    FakeEngine engine;
+    ArrangementsFakeEngine engine;
     Arrangements a(&engine);
     a.setChannelSet(juce::AudioChannelSet::create7point1());
     const States allOn(8, {0, true, false, false});

@@ -1,6 +1,8 @@
 // Spectrum history: history length and block size, block averaging over the ring, frame buffer
 // recycling, the hold switch, peak hold and percentile ranges.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/history/LoudnessHistory.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
@@ -16,8 +18,10 @@ using ryx::LoudnessHistory;
 
 namespace
 {
-constexpr int source = 0, target = 2, output = 3;
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
+using ryx::test::output;
+using ryx::test::source;
+using ryx::test::target;
 
 /** Parameters for a history of `hops` hops of 512 samples at 48 kHz, FFT size 128. */
 struct Params : ryx::LoudnessParams

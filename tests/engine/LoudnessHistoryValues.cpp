@@ -1,6 +1,8 @@
 // Value histories: ring of the newest values, overwritten values handed back, running
 // statistics that skip infinite values, trimming to a shorter history.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/history/LoudnessHistoryValues.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@ using ryx::LoudnessHistoryValues;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 std::vector<float> contents(const LoudnessHistoryValues& v, int channel)
 {

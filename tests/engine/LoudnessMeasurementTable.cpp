@@ -1,5 +1,7 @@
 // Measurement-table layout: strides, entry indices, growth with minus infinity.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +12,7 @@ using ryx::LoudnessMeasurementTable;
 
 namespace
 {
-constexpr int shortTerm = 1;
+using ryx::test::shortTerm;
 constexpr int shortTermLinked = 6;
 } // namespace
 

@@ -1,6 +1,8 @@
 // Snapshot store: capture lifecycle, tree and XML file round trips, imports across rows and
 // channel counts, rejected files, exports that must not overwrite or fail silently.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/history/LoudnessSnapshots.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshotsFiles.h>
 
@@ -15,7 +17,10 @@ using ryx::LoudnessSnapshotsFiles;
 
 namespace
 {
-constexpr int source = 0, normal = 1, target = 2, output = 3;
+using ryx::test::normal;
+using ryx::test::output;
+using ryx::test::source;
+using ryx::test::target;
 
 std::vector<float> ramp(int count, float start)
 {

@@ -1,3 +1,5 @@
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@ namespace ryx
 {
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 LoudnessTransferCurve sourceToTarget(float sMin, float sMax, float tMin, float tMax, float knee, int lowLevel)
 {

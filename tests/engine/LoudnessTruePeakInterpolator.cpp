@@ -3,6 +3,8 @@
 // circular delay line, for any split of the input into calls, any channel count and divisor,
 // and also while infinite or NaN samples pass through the delay line.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/meter/LoudnessTruePeakInterpolator.h>
 
 #include <gtest/gtest.h>
@@ -75,10 +77,7 @@ private:
     int position = 0;
 };
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using ryx::test::sameBits;
 
 TEST(LoudnessTruePeakInterpolator, BlocksGiveThePeaksOfTheFrameByFrameFilter)
 {

@@ -1,6 +1,8 @@
 // Sliding-window peak, minimum and sum against brute force, with shrinking, growing and
 // restarted windows.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/engine/meter/RunningExtremum.h>
 #include <ryx_loudness/engine/meter/RunningSum.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
@@ -22,7 +24,7 @@ using ryx::RunningSum;
 
 constexpr int channels = 3;
 constexpr int length = 4410;
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 std::vector<std::vector<float>> randomValues(unsigned seed)
 {
@@ -294,10 +296,7 @@ TEST(RunningSum, PartialRestartAndShrinkKeepTheNewestValues)
 
 namespace
 {
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using ryx::test::sameBits;
 } // namespace
 
 TEST(RunningSum, BlockAppendsEqualSingleAppendsBitForBit)

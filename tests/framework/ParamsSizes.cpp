@@ -3,6 +3,7 @@
 // context.
 
 #include "ParamsRecorder.h"
+#include "support/TestConstants.h"
 
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
@@ -18,8 +19,8 @@ using namespace ryx;
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ryx::test::inf;
+using ryx::test::kNaN;
 
 LoudnessParams& at48k(LoudnessParams& p, float rate = 48000.0f)
 {
@@ -40,15 +41,15 @@ TEST(ParamsSizes, BlocksizeByUnit)
         int expected;
     };
     const Case cases[] = {
-        {"ms", 48000, 1, 2048, 30, 1, 64, -kInf, 1440},
-        {"ms below the floor", 44100, 1, 2048, 0.1f, 1, 64, -kInf, 32},
-        {"beats at unknown tempo", 48000, 2, 2048, 30, 1, 64, -kInf, 352},
+        {"ms", 48000, 1, 2048, 30, 1, 64, -inf, 1440},
+        {"ms below the floor", 44100, 1, 2048, 0.1f, 1, 64, -inf, 32},
+        {"beats at unknown tempo", 48000, 2, 2048, 30, 1, 64, -inf, 352},
         {"beats at 120 BPM", 48000, 2, 2048, 30, 1, 4, 120, 6000},
-        {"samples", 48000, 0, 2047.5f, 30, 1, 64, -kInf, 2048},
-        {"samples below the floor", 48000, 0, 5, 30, 1, 64, -kInf, 32},
-        {"unknown unit counts as samples", 48000, 9, 1000, 30, 1, 64, -kInf, 1000},
-        {"NaN size gives the floor", 48000, 0, kNaN, 30, 1, 64, -kInf, 32},
-        {"infinite size gives the floor", 48000, 0, kInf, 30, 1, 64, -kInf, 32},
+        {"samples", 48000, 0, 2047.5f, 30, 1, 64, -inf, 2048},
+        {"samples below the floor", 48000, 0, 5, 30, 1, 64, -inf, 32},
+        {"unknown unit counts as samples", 48000, 9, 1000, 30, 1, 64, -inf, 1000},
+        {"NaN size gives the floor", 48000, 0, kNaN, 30, 1, 64, -inf, 32},
+        {"infinite size gives the floor", 48000, 0, inf, 30, 1, 64, -inf, 32},
         {"beats with NaN tempo", 48000, 2, 2048, 30, 1, 64, kNaN, 32},
     };
     for (const auto& c : cases)
@@ -150,7 +151,7 @@ TEST(ParamsSizes, LookaheadIsLimitedByTheBudgetKeepingItsSign)
         int expected;
     };
     for (const Case c : {Case{50, 1000}, Case{-50, -1000}, Case{10, 480}, Case{-10, -480}, Case{0, 0},
-                         Case{kInf, 1000}, Case{-kInf, -1000}, Case{kNaN, 0}})
+                         Case{inf, 1000}, Case{-inf, -1000}, Case{kNaN, 0}})
     {
         p.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2, c.ms);
         EXPECT_EQ(p.getLookahead(), c.expected) << c.ms;
@@ -234,7 +235,7 @@ TEST(ParamsSizes, TypeMappingsAndFamilies)
 
     EXPECT_TRUE(LoudnessParams::equal(1.0f, 1.0009f));
     EXPECT_FALSE(LoudnessParams::equal(1.0f, 1.0011f));
-    EXPECT_TRUE(LoudnessParams::equal(-kInf, -kInf));
+    EXPECT_TRUE(LoudnessParams::equal(-inf, -inf));
     EXPECT_FALSE(LoudnessParams::equal(kNaN, kNaN));
     EXPECT_TRUE(LoudnessParams::equal(2.0, 2.0009));
 }

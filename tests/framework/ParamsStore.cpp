@@ -2,6 +2,7 @@
 // sample-rate floor, whole-state notification and the listener list.
 
 #include "ParamsRecorder.h"
+#include "support/TestConstants.h"
 
 #include <ryx_loudness/framework/LoudnessParams.h>
 
@@ -18,8 +19,8 @@ using ryx::test::ParamsRecorder;
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ryx::test::inf;
+using ryx::test::kNaN;
 
 class ParamsStore : public ::testing::Test
 {
@@ -42,10 +43,10 @@ TEST_F(ParamsStore, FloatClampingFollowsTheRange)
         float min, max, value, stored;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.5f, 0.5f},  {0.0f, 1.0f, -3.0f, 0.0f},  {0.0f, 1.0f, 7.0f, 1.0f},
-        {1.0f, 1.0f, 7.0f, 1.0f},  {1.0f, 1.0f, -7.0f, 1.0f},  // max not above min gives min
-        {0.0f, 1.0f, kInf, kInf},  {0.0f, 1.0f, -kInf, -kInf}, // infinities pass unclamped
-        {5.0f, -5.0f, 9.0f, 5.0f},                             // a and b are ordered: range -5 to 5
+        {0.0f, 1.0f, 0.5f, 0.5f},  {0.0f, 1.0f, -3.0f, 0.0f}, {0.0f, 1.0f, 7.0f, 1.0f},
+        {1.0f, 1.0f, 7.0f, 1.0f},  {1.0f, 1.0f, -7.0f, 1.0f}, // max not above min gives min
+        {0.0f, 1.0f, inf, inf},    {0.0f, 1.0f, -inf, -inf},  // infinities pass unclamped
+        {5.0f, -5.0f, 9.0f, 5.0f},                            // a and b are ordered: range -5 to 5
     };
     for (const auto& c : cases)
     {
@@ -195,11 +196,11 @@ TEST_F(ParamsStore, SampleRateNeverBelowOneAndTempoFields)
     params.setSampleRate(44100.0f);
     EXPECT_EQ(params.getSampleRate(), 44100.0f);
 
-    EXPECT_EQ(params.getPendingBpm(), -kInf);
-    EXPECT_EQ(params.getBpm(), -kInf);
+    EXPECT_EQ(params.getPendingBpm(), -inf);
+    EXPECT_EQ(params.getBpm(), -inf);
     params.setPendingBpm(90.0f);
     EXPECT_EQ(params.getPendingBpm(), 90.0f);
-    EXPECT_EQ(params.getBpm(), -kInf);
+    EXPECT_EQ(params.getBpm(), -inf);
     params.setBpm(120.0f);
     EXPECT_EQ(params.getPendingBpm(), 120.0f);
     EXPECT_EQ(params.getBpm(), 120.0f);

@@ -26,7 +26,7 @@ using namespace ryx::test;
 
 namespace
 {
-constexpr int kProduct = static_cast<int>(RyxProduct::kind);
+constexpr int kTableProduct = static_cast<int>(RyxProduct::kind);
 constexpr float kSentinel = 12345.0f;
 
 /** Every slot set to a value that no default has. */
@@ -69,7 +69,7 @@ TEST(ParamsTables, FullResetWritesEveryDefaultOfThisProduct)
 
         for (const auto& row : kExpectedFloatDefaults)
         {
-            const double expected = row.byProduct[kProduct];
+            const double expected = row.byProduct[kTableProduct];
             if (expected == N)
                 EXPECT_EQ(params.getFloat(row.index), before.floats[row.index]) << "float " << row.index;
             else
@@ -77,13 +77,13 @@ TEST(ParamsTables, FullResetWritesEveryDefaultOfThisProduct)
         }
         for (const auto& row : kExpectedIntDefaults)
         {
-            const double expected = row.byProduct[kProduct];
+            const double expected = row.byProduct[kTableProduct];
             EXPECT_EQ(params.getInt(row.index), expected == N ? before.ints[row.index] : int(expected))
                 << "int " << row.index;
         }
         for (const auto& row : kExpectedBoolDefaults)
         {
-            const double expected = row.byProduct[kProduct];
+            const double expected = row.byProduct[kTableProduct];
             const bool value = expected == N   ? before.bools[row.index] != 0
                                : expected == H ? !standalone
                                                : expected != 0.0;
@@ -99,7 +99,7 @@ TEST(ParamsTables, ConstructionAppliesTheDefaults)
     LoudnessParams params;
     for (const auto& row : kExpectedFloatDefaults)
         EXPECT_FLOAT_EQ(params.getFloat(row.index),
-                        row.byProduct[kProduct] == N ? 0.0f : float(row.byProduct[kProduct]))
+                        row.byProduct[kTableProduct] == N ? 0.0f : float(row.byProduct[kTableProduct]))
             << row.index;
     EXPECT_EQ(params.getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2),
               RyxProduct::kind == ProductKind::limiter ? 4 : 5);
@@ -186,8 +186,8 @@ TEST(ParamsTables, VetoKeepsItsSlotsAndNamesKinds)
     EXPECT_EQ(params.getFloat(0), kSentinel);
     EXPECT_EQ(params.getInt(0), 777);
     EXPECT_TRUE(params.getBool(PLUGIN_PARAM_BOOL_BYPASS)); // flipped from its default false, kept
-    EXPECT_FLOAT_EQ(params.getFloat(1), float(kExpectedFloatDefaults[1].byProduct[kProduct]));
-    EXPECT_FLOAT_EQ(params.getFloat(3), float(kExpectedFloatDefaults[3].byProduct[kProduct]));
+    EXPECT_FLOAT_EQ(params.getFloat(1), float(kExpectedFloatDefaults[1].byProduct[kTableProduct]));
+    EXPECT_FLOAT_EQ(params.getFloat(3), float(kExpectedFloatDefaults[3].byProduct[kTableProduct]));
     EXPECT_TRUE(asked.count({1, PLUGIN_PARAM_FLOAT_GAIN_REDUCTION}));
     EXPECT_TRUE(asked.count({0, PLUGIN_PARAM_INT_OUTPUT_TYPE}));
     EXPECT_TRUE(asked.count({2, PLUGIN_PARAM_BOOL_PREFER_DARK}));
@@ -387,7 +387,7 @@ TEST(ParamsTables, PublicationOrderCountsAndRangesPerBuild)
             EXPECT_TRUE(LoudnessParamTables::isPublished(p.kind, p.index, RyxProduct::kind, standalone));
         }
         EXPECT_EQ(got, order) << "standalone " << standalone;
-        EXPECT_TRUE(counts == expectedCounts[kProduct][standalone ? 0 : 1])
+        EXPECT_TRUE(counts == expectedCounts[kTableProduct][standalone ? 0 : 1])
             << counts.floats << "/" << counts.ints << "/" << counts.bools;
 
         for (const auto& p : params)
@@ -401,8 +401,8 @@ TEST(ParamsTables, PublicationOrderCountsAndRangesPerBuild)
             const auto* row =
                 std::find_if(begin, end, [&](const ExpectedRange& r) { return r.index == p.index; });
             ASSERT_NE(row, end) << slotName(p.kind, p.index);
-            EXPECT_FLOAT_EQ(p.min, float(row->range[kProduct][0])) << slotName(p.kind, p.index);
-            EXPECT_FLOAT_EQ(p.max, float(row->range[kProduct][1])) << slotName(p.kind, p.index);
+            EXPECT_FLOAT_EQ(p.min, float(row->range[kTableProduct][0])) << slotName(p.kind, p.index);
+            EXPECT_FLOAT_EQ(p.max, float(row->range[kTableProduct][1])) << slotName(p.kind, p.index);
         }
     }
 

@@ -1,5 +1,7 @@
 // Level conversions.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/framework/PluginNumeric.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 TEST(PluginNumeric, GainAndLevelConversions)
 {

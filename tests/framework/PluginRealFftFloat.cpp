@@ -19,7 +19,7 @@ namespace
 using ryx::PluginAlignedBuffer;
 using ryx::PluginRealFftFloat;
 
-std::vector<float> randomSignal(int n, unsigned seed)
+std::vector<float> randomFloatSignal(int n, unsigned seed)
 {
     return ryx::test::randomSignal<float>(n, seed);
 }
@@ -37,7 +37,7 @@ TEST_P(RealFftFloatSizes, MatchesDirectDftWithinFloatRoundingAndRoundTrips)
     EXPECT_EQ(fft.getSize(), n);
     EXPECT_EQ(fft.getBinCount(), n / 2 + 1);
 
-    const auto x = randomSignal(n, static_cast<unsigned>(n));
+    const auto x = randomFloatSignal(n, static_cast<unsigned>(n));
     const auto expected = directDft(x);
     // Float rounding of an FFT grows like eps * sqrt(n) * log2(n) relative to |x| * sqrt(n).
     const double tol = 1e-6 * std::sqrt(double(n)) * std::log2(double(n) + 1.0);
@@ -71,7 +71,7 @@ TEST(PluginRealFftFloat, UnalignedArraysGiveTheSameResult)
     const int n = 256;
     PluginRealFftFloat fft;
     ASSERT_TRUE(fft.prepare(n));
-    const auto x = randomSignal(n, 7);
+    const auto x = randomFloatSignal(n, 7);
 
     PluginAlignedBuffer<float> alignedTime(n);
     PluginAlignedBuffer<std::complex<float>> alignedBins(n / 2 + 1);

@@ -2,6 +2,8 @@
 // uniform, skew-normal, reference and source models, values below and above the ranges, the
 // skew cache and the parameters a fit reads.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/limiter/LoudnessDistribution.h>
 #include <ryx_loudness/limiter/LoudnessHistograms.h>
@@ -20,8 +22,12 @@ using ryx::LoudnessHistograms;
 
 namespace
 {
-constexpr int momentary = 0, shortTerm = 1, truePeak = 3, momentaryLinked = 5;
-constexpr int source = 0, target = 2;
+using ryx::test::momentary;
+using ryx::test::momentaryLinked;
+using ryx::test::shortTerm;
+using ryx::test::source;
+using ryx::test::target;
+using ryx::test::truePeak;
 
 LoudnessHistograms makeLevels(int channels = 1)
 {

@@ -1,5 +1,7 @@
 // Level histograms with Fenwick trees: bucket geometry, counting, percentile ranges.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/limiter/LoudnessHistograms.h>
 
 #include <gtest/gtest.h>
@@ -14,12 +16,12 @@ using ryx::LoudnessHistograms;
 
 namespace
 {
-constexpr int momentary = 0;
-constexpr int momentaryLinked = 5;
-constexpr int source = 0;
-constexpr int target = 2;
+using ryx::test::momentary;
+using ryx::test::momentaryLinked;
+using ryx::test::source;
+using ryx::test::target;
 
-LoudnessHistograms makeLevels(int channels = 2)
+LoudnessHistograms makeLevelHistograms(int channels = 2)
 {
     LoudnessHistograms h;
     h.configure(channels, -70.0f, 20.0f, 0.01f, LoudnessHistograms::Flags::all());
@@ -29,7 +31,7 @@ LoudnessHistograms makeLevels(int channels = 2)
 
 TEST(LoudnessHistograms, BucketGeometryOfBothEngineSets)
 {
-    auto levels = makeLevels();
+    auto levels = makeLevelHistograms();
     EXPECT_EQ(levels.getBucketCount(), 9002);
     LoudnessHistograms deltas;
     deltas.configure(1, -70.0f, 70.0f, 0.01f, LoudnessHistograms::Flags::all());
@@ -55,7 +57,7 @@ TEST(LoudnessHistograms, ValuesLandInTheirBucketsAndOutOfRangeIsIgnored)
                           {std::numeric_limits<float>::quiet_NaN(), -1}};
     for (const auto& c : cases)
     {
-        auto h = makeLevels();
+        auto h = makeLevelHistograms();
         h.addValue(1, momentary, source, c.value);
         const auto& hist = h.getHistogram(1, momentary, source);
         if (c.bucket < 0)
@@ -75,7 +77,7 @@ TEST(LoudnessHistograms, ValuesLandInTheirBucketsAndOutOfRangeIsIgnored)
 
 TEST(LoudnessHistograms, RemoveNeverGoesBelowZeroAndZeroAddChangesNothing)
 {
-    auto h = makeLevels();
+    auto h = makeLevelHistograms();
     h.addValue(0, momentary, source, -23.0f);
     h.removeValue(0, momentary, source, -23.0f);
     h.removeValue(0, momentary, source, -23.0f);
@@ -95,7 +97,7 @@ TEST(LoudnessHistograms, RemoveNeverGoesBelowZeroAndZeroAddChangesNothing)
 
 TEST(LoudnessHistograms, LinkedTypesShareChannelZeroAndMissingHistogramsAreEmpty)
 {
-    auto h = makeLevels(3);
+    auto h = makeLevelHistograms(3);
     h.addValue(2, momentaryLinked, source, -20.0f);
     EXPECT_EQ(h.getTotal(0, momentaryLinked, source), 1);
     EXPECT_EQ(&h.getHistogram(1, momentaryLinked, source), &h.getHistogram(0, momentaryLinked, source));
@@ -118,7 +120,7 @@ TEST(LoudnessHistograms, LinkedTypesShareChannelZeroAndMissingHistogramsAreEmpty
 
 TEST(LoudnessHistograms, ReconfiguringResizesTheChannelBlocks)
 {
-    auto h = makeLevels(3);
+    auto h = makeLevelHistograms(3);
     h.addValue(0, momentary, source, -20.0f);
     h.configure(1, -70.0f, 20.0f, 0.01f, LoudnessHistograms::Flags::all());
     EXPECT_EQ(h.getChannelCount(), 1);
@@ -131,7 +133,7 @@ TEST(LoudnessHistograms, ReconfiguringResizesTheChannelBlocks)
 
 TEST(LoudnessHistograms, TargetCountsAreSetConsistently)
 {
-    auto h = makeLevels();
+    auto h = makeLevelHistograms();
     h.setTargetCount(0, momentary, 500, 7);
     h.setTargetCount(0, momentary, 500, 3);
     h.setTargetCount(0, momentary, 600, -5);
@@ -154,7 +156,7 @@ TEST(LoudnessHistograms, PercentileRangeMatchesASortedBruteForce)
                                                  {0.5f, 0.5f}, {0.25f, 0.75f}, {1.0f, 1.0f}};
     for (int round = 0; round < 20; ++round)
     {
-        auto h = makeLevels(1);
+        auto h = makeLevelHistograms(1);
         std::vector<float> kept;
         const int n = 1 + static_cast<int>(rng() % 3000);
         for (int k = 0; k < n; ++k)
@@ -193,7 +195,7 @@ TEST(LoudnessHistograms, PercentileRangeMatchesASortedBruteForce)
 
 TEST(LoudnessHistograms, PercentileRangeOnlyWidensAndSkipsEmptyHistograms)
 {
-    auto h = makeLevels(1);
+    auto h = makeLevelHistograms(1);
     float low = -5.0f, high = 5.0f;
     h.extendPercentileRange(0, momentary, source, low, high, 0.0f, 1.0f);
     EXPECT_EQ(low, -5.0f);
@@ -218,7 +220,7 @@ TEST(LoudnessHistograms, PercentileRangeOnlyWidensAndSkipsEmptyHistograms)
 
 TEST(LoudnessHistograms, ReplacingATableEntryMovesItsFiniteValues)
 {
-    auto h = makeLevels(2);
+    auto h = makeLevelHistograms(2);
     constexpr float none = -std::numeric_limits<float>::infinity();
     const float empty[4] = {none, none, none, none};
     const float first[4] = {-20.0f, -30.0f, none, 5.0f};

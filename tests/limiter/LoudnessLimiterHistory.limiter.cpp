@@ -1,6 +1,8 @@
 // Limiter history: value rings and the histograms over the values they hold, reset rules, the
 // hold switch, point pacing by the engine clock and percentile ranges of the held values.
 
+#include "support/TestConstants.h"
+
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/limiter/LoudnessLimiterHistory.h>
@@ -17,10 +19,16 @@ using ryx::LoudnessLimiterHistory;
 
 namespace
 {
-constexpr int source = 0, normal = 1, target = 2, output = 3;
-constexpr int momentary = 0, shortTerm = 1, momentaryLinked = 5, integratedLinked = 11;
+using ryx::test::integratedLinked;
+using ryx::test::momentary;
+using ryx::test::momentaryLinked;
+using ryx::test::normal;
+using ryx::test::output;
+using ryx::test::shortTerm;
+using ryx::test::source;
+using ryx::test::target;
 constexpr int hop = 512;
-constexpr float inf = std::numeric_limits<float>::infinity();
+using ryx::test::inf;
 
 /** Parameters for a history of `hops` hops of 512 samples at 48 kHz. */
 struct Params : ryx::LoudnessParams

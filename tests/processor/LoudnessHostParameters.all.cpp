@@ -30,7 +30,7 @@ public:
     std::vector<int> changed;
 };
 
-struct Counts
+struct PublishedCounts
 {
     int floats, ints, bools;
 };
@@ -39,7 +39,7 @@ struct ExpectedCounts
 {
     ProductKind product;
     bool hasStandalone;
-    Counts standalone, plugin;
+    PublishedCounts standalone, plugin;
 };
 
 constexpr ExpectedCounts kExpectedCounts[] = {
@@ -65,9 +65,9 @@ struct Published
         parameters.publish(processor, store, listener);
     }
 
-    Counts counts() const
+    PublishedCounts counts() const
     {
-        Counts result{0, 0, 0};
+        PublishedCounts result{0, 0, 0};
         for (int i = 0; i < LoudnessHostParameters::kSlotTableSize; ++i)
         {
             result.floats += parameters.getFloatSlot(i) >= 0 ? 1 : 0;
@@ -125,8 +125,8 @@ TEST(LoudnessHostParameters, PublishedCountsPerBuild)
     {
         SCOPED_TRACE(standalone ? "standalone" : "plug-in");
         const Published published(standalone);
-        const Counts want = standalone ? expected.standalone : expected.plugin;
-        const Counts got = published.counts();
+        const PublishedCounts want = standalone ? expected.standalone : expected.plugin;
+        const PublishedCounts got = published.counts();
         EXPECT_EQ(got.floats, want.floats);
         EXPECT_EQ(got.ints, want.ints);
         EXPECT_EQ(got.bools, want.bools);

@@ -3,8 +3,13 @@
 // The measured loudness kinds: `LoudnessWindowType` names a kind per channel or linked over all
 // channels; `LoudnessAlgorithmType` is the measurement behind it (the slot a kind's value lives in).
 
+#include <limits>
+
 namespace ryx
 {
+/** A level that reads nothing (silence, an empty measurement entry): minus infinity dB. */
+inline constexpr float kNoLevel = -std::numeric_limits<float>::infinity();
+
 enum LoudnessWindowType : int
 {
     LOUDNESS_WINDOW_MOMENTARY = 0,

@@ -218,3 +218,5 @@ void copySpectrumFrameWithDecay(float* destination, const float* source, int bin
     }
 }
 } // namespace ryx
+
+#undef RYX_PER_BIN_PASS

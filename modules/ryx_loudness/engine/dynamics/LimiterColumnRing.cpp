@@ -1,3 +1,4 @@
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
@@ -8,7 +9,6 @@ namespace ryx
 {
 namespace
 {
-constexpr float none = -std::numeric_limits<float>::infinity();
 
 /** Floats of a ring of `rows` rows over `channels` channels: two columns of doubled rows per
     entry of a table row, and one doubled silent column. */
@@ -23,7 +23,7 @@ size_t sizeFor(int rows, int channels)
 float limiterPeakOf(const float* values, int count) noexcept
 {
     // Four running maxima keep the comparisons independent.
-    float p0 = none, p1 = none, p2 = none, p3 = none;
+    float p0 = kNoLevel, p1 = kNoLevel, p2 = kNoLevel, p3 = kNoLevel;
     int k = 0;
     for (; k + 4 <= count; k += 4)
     {
@@ -52,7 +52,7 @@ void LimiterColumnRing::follow(const LoudnessMeasurementTable& table, int ringRo
     rows = ringRows;
     channels = table.getChannels();
     resetCount = table.getResetCount();
-    values.assign(sizeFor(rows, channels), none);
+    values.assign(sizeFor(rows, channels), kNoLevel);
     if (rows == 0)
         return;
     for (int type = 0; type < 12; ++type)

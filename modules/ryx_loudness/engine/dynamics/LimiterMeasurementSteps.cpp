@@ -1,3 +1,4 @@
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterMeasurementSteps.h>
 #include <ryx_loudness/engine/meter/LoudnessMeter.h>
 
@@ -11,7 +12,6 @@ namespace ryx
 {
 namespace
 {
-constexpr float none = -std::numeric_limits<float>::infinity();
 
 bool measures(int mask, int type) noexcept
 {
@@ -22,7 +22,7 @@ bool measures(int mask, int type) noexcept
 float bankValue(const LoudnessMeter& bank, int slot, int type) noexcept
 {
     if (!LoudnessMeasurementTable::isLinked(type) && (slot < 0 || slot >= bank.getNumChannels()))
-        return none;
+        return kNoLevel;
     return bank.getValue(slot, type, false);
 }
 } // namespace
@@ -58,7 +58,7 @@ void LimiterMeasurementSteps::writeRow(int row, const LoudnessMeter& detector, c
 
 float LimiterMeasurementSteps::ringValue(int row, int type, int slot, int column) const noexcept
 {
-    float value = none;
+    float value = kNoLevel;
     ring.readColumn(row, 1, rows, type, slot, column, &value);
     return value;
 }
@@ -97,7 +97,7 @@ float LimiterMeasurementSteps::lookaheadPeak(int readRow, std::int64_t hopCounte
     // runs read from the table at once.
     constexpr int run = 128;
     float values[run];
-    float peak = none;
+    float peak = kNoLevel;
     for (int done = 0; done < count; done += run)
     {
         const int n = std::min(run, count - done);
@@ -161,9 +161,9 @@ void LimiterMeasurementSteps::updateTarget(const LoudnessTransferCurve& curve, i
 
     float* entry = currentEntry(type, slot);
     entry[0] = level;
-    entry[1] = none;
+    entry[1] = kNoLevel;
     entry[2] = target;
-    entry[3] = none;
+    entry[3] = kNoLevel;
 }
 
 void LimiterMeasurementSteps::updateTargets(const LoudnessTransferCurve& curve, int measuredMask,
@@ -175,8 +175,8 @@ void LimiterMeasurementSteps::updateTargets(const LoudnessTransferCurve& curve, 
         const bool measured = measures(measuredMask, type);
         for (int slot = 0; slot < slotsOf(type); ++slot)
         {
-            float detectorPeak = none;
-            float sourcePeak = none;
+            float detectorPeak = kNoLevel;
+            float sourcePeak = kNoLevel;
             if (measured)
             {
                 detectorPeak =
@@ -206,7 +206,7 @@ void LimiterMeasurementSteps::project(int readRow, bool sidechain)
             else
             {
                 const LimiterChannelState* state = stateFor(linked ? 0 : slot);
-                const float targetLevel = state != nullptr ? state->targetLevel : none;
+                const float targetLevel = state != nullptr ? state->targetLevel : kNoLevel;
                 const float moved =
                     std::isfinite(targetLevel) && std::isfinite(entry[0]) ? targetLevel - entry[0] : 0.0f;
                 entry[2] = value + moved;

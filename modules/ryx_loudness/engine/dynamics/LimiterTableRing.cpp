@@ -1,3 +1,4 @@
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
@@ -8,13 +9,12 @@ namespace ryx
 {
 float LimiterTableRing::getValue(int row, int type, int channel, int valueIndex) const noexcept
 {
-    constexpr float none = -std::numeric_limits<float>::infinity();
     if (valueIndex < 0 || valueIndex > 3)
-        return none;
+        return kNoLevel;
     if (!LoudnessMeasurementTable::isLinked(type) && (channel < 0 || channel >= table.getChannels()))
-        return none;
+        return kNoLevel;
     const float* entry = table.findValuePtr(row, type, channel);
-    return entry != nullptr ? entry[valueIndex] : none;
+    return entry != nullptr ? entry[valueIndex] : kNoLevel;
 }
 
 void LimiterTableRing::readRows(int firstRow, int count, int type, int channel, int valueIndex,

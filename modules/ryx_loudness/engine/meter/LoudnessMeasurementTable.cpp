@@ -1,3 +1,4 @@
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <algorithm>
@@ -26,8 +27,8 @@ void LoudnessMeasurementTable::growTo(int rowCount)
     if (rowCount <= rows)
         return;
     rows = rowCount;
-    constexpr float none = -std::numeric_limits<float>::infinity();
-    entries.resize(static_cast<size_t>(rows) * static_cast<size_t>(stride), Entry{none, none, none, none});
+    entries.resize(static_cast<size_t>(rows) * static_cast<size_t>(stride),
+                   Entry{kNoLevel, kNoLevel, kNoLevel, kNoLevel});
 }
 
 float* LoudnessMeasurementTable::getValuePtr(int row, int type, int channel)
@@ -46,13 +47,12 @@ const float* LoudnessMeasurementTable::findValuePtr(int row, int type, int chann
 void LoudnessMeasurementTable::readColumn(int firstRow, int count, int ringRows, int type, int channel,
                                           int valueIndex, float* out) const noexcept
 {
-    constexpr float none = -std::numeric_limits<float>::infinity();
     if (count <= 0)
         return;
     const bool outside = !isLinked(type) && (channel < 0 || channel >= channels);
     if (ringRows <= 0 || outside || valueIndex < 0 || valueIndex > 3 || rows <= 0)
     {
-        std::fill(out, out + count, none);
+        std::fill(out, out + count, kNoLevel);
         return;
     }
     // The ring is read in at most a few runs of consecutive rows; within a run the entries lie
@@ -70,7 +70,7 @@ void LoudnessMeasurementTable::readColumn(int firstRow, int count, int ringRows,
         for (int i = 0; i < present; ++i)
             out[done + i] =
                 column[static_cast<std::ptrdiff_t>(row + i) * step][static_cast<size_t>(valueIndex)];
-        std::fill(out + done + present, out + done + run, none);
+        std::fill(out + done + present, out + done + run, kNoLevel);
         done += run;
     }
 }

@@ -8,7 +8,6 @@ namespace ryx
 {
 namespace
 {
-constexpr float kNegInf = -std::numeric_limits<float>::infinity();
 constexpr int kWeightedMode = LOUDNESS_R128_MODE_SHORT_TERM | LOUDNESS_R128_MODE_SAMPLE_PEAK |
                               LOUDNESS_R128_MODE_TRUE_PEAK | LOUDNESS_R128_MODE_HISTOGRAM; // 0x73
 constexpr int kRmsMode = LOUDNESS_R128_MODE_SHORT_TERM | LOUDNESS_R128_MODE_HISTOGRAM;     // 0x43
@@ -34,13 +33,13 @@ float valueOf(int result, double value)
 {
     if (result != LOUDNESS_R128_SUCCESS || std::isnan(value) ||
         value == -std::numeric_limits<double>::infinity())
-        return kNegInf;
+        return kNoLevel;
     return (float)value;
 }
 
 float decibels(double p)
 {
-    return p > 0.0 ? (float)(20.0 * std::log10(p)) : kNegInf;
+    return p > 0.0 ? (float)(20.0 * std::log10(p)) : kNoLevel;
 }
 
 /** dBFS of the RMS from the loudness of an unweighted signal over m channels. */
@@ -63,11 +62,11 @@ void setFlagBits(LoudnessR128State& state, int bits, bool on)
 
 LoudnessMeter::ChannelRecord::ChannelRecord()
 {
-    current.fill(kNegInf);
-    sum.fill(kNegInf);
-    max.fill(kNegInf);
+    current.fill(kNoLevel);
+    sum.fill(kNoLevel);
+    max.fill(kNoLevel);
     count.fill(0.0f);
-    pilot.fill(kNegInf);
+    pilot.fill(kNoLevel);
     edge.fill(false);
     counter.fill(0);
 }
@@ -418,7 +417,7 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
     // silence reads -inf even while the weighting filter's tail of earlier sound decays.
     const size_t hopSamples = (size_t)n * (isLinked ? records.size() : 1u);
     const bool silentHop = adaptiveEdges && std::all_of(x, x + hopSamples, [](float v) { return v == 0.0f; });
-    float pilot = kNegInf;
+    float pilot = kNoLevel;
     if (adaptiveEdges && !silentHop && maskHasAny(mask, {momentaryBit, shortTermBit, integratedBit}))
     {
         double v = 0.0;
@@ -470,7 +469,7 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
         {
             double v = 0.0;
             const int result = rms.loudnessOfLast((unsigned)n, &v);
-            edgeCheck(r, slot, silentHop ? kNegInf : rmsOf(result, v, 1));
+            edgeCheck(r, slot, silentHop ? kNoLevel : rmsOf(result, v, 1));
         }
         int& counter = r.counter[(size_t)slot];
         const int total = counter + n;
@@ -539,7 +538,7 @@ void LoudnessMeter::addFrames(int channel, const float* samples, int n)
     }
 
     ChannelRecord& r = records[(size_t)channel];
-    r.current.fill(kNegInf);
+    r.current.fill(kNoLevel);
     const int mask = kindMask;
     if (r.weighted != nullptr && maskHasAny(mask, {0, 1, 2, 3, 4, 10}))
         feedRecord(r, samples, n, false);
@@ -589,7 +588,7 @@ float LoudnessMeter::getValue(int channel, int type, bool accumulated) const
         return r.current[k];
     if (type == 3 || type == 4 || type == 8 || type == 9)
         return r.max[k];
-    return r.count[k] > 0.0f ? r.sum[k] / r.count[k] : kNegInf;
+    return r.count[k] > 0.0f ? r.sum[k] / r.count[k] : kNoLevel;
 }
 
 bool LoudnessMeter::channelIsUsed(int channel) const

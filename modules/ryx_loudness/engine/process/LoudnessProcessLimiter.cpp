@@ -6,6 +6,7 @@
 // displays and for the learnt compensation gain.
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterMeasurementSteps.h>
 #include <ryx_loudness/engine/dynamics/LimiterSettingsFromParams.h>
 #include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
@@ -19,7 +20,6 @@ namespace ryx
 {
 namespace
 {
-constexpr float none = -std::numeric_limits<float>::infinity();
 constexpr int allTypesMask = 4095;
 
 /** The compensation gain in effect (0 where the product has no compensation). */
@@ -83,7 +83,7 @@ bool measures(int mask, int type) noexcept
 /** Linear gain of a dB value in the sample type's precision; 0 at minus infinity. */
 template <typename T> T linearGain(float db) noexcept
 {
-    return db > none ? std::pow(T(10), static_cast<T>(db) * T(0.05)) : T(0);
+    return db > kNoLevel ? std::pow(T(10), static_cast<T>(db) * T(0.05)) : T(0);
 }
 
 /** What one block of the limiter works with besides the engine's state. */
@@ -315,7 +315,8 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
             {
                 // Value 1 keeps what it holds; the others take the hop's values.
                 const float* old = analysis.getValuePtr(row, type, slot);
-                const float values[4] = {e[0], old[1], mode == 3 ? e[2] : none, mode == 3 ? e[3] : none};
+                const float values[4] = {e[0], old[1], mode == 3 ? e[2] : kNoLevel,
+                                         mode == 3 ? e[3] : kNoLevel};
                 engine.storeMeasurement(analysis, row, type, slot, values);
             }
             else if (mode == 2 && measured && row < analysis.getRows())

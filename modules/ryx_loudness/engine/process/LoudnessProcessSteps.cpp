@@ -1,6 +1,7 @@
 #include <ryx_loudness/engine/process/LoudnessProcessSteps.h>
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <algorithm>
@@ -139,21 +140,20 @@ template <typename T>
 void LoudnessProcessSteps<T>::deliverOutput(Loudness& engine, LoudnessDspState& state, int numIn, int numOut,
                                             Buffer& output) noexcept
 {
-    constexpr float none = -std::numeric_limits<float>::infinity();
     auto& queue = *state.queues<T>().output;
     const int n = output.getNumSamples();
     const bool ready = queue.getNumChannels() > 0 && queue.hasBlock(n > 0 ? n : 0);
     if (!ready)
     {
         output.clear();
-        engine.latestOutputPeak.store(none, std::memory_order_relaxed);
-        engine.windowedOutputPeak.store(none, std::memory_order_relaxed);
+        engine.latestOutputPeak.store(kNoLevel, std::memory_order_relaxed);
+        engine.windowedOutputPeak.store(kNoLevel, std::memory_order_relaxed);
         return;
     }
 
     const RunningPeak& peaks = engine.getHistory().getOutputPeak();
-    float latest = none;
-    float windowed = none;
+    float latest = kNoLevel;
+    float windowed = kNoLevel;
     const int copies =
         std::max(0, std::min({numIn, numOut, output.getNumChannels(), queue.getNumChannels()}));
     for (int c = 0; c < copies; ++c)
