@@ -3,6 +3,7 @@
 #include <ryx_loudness/engine/history/LoudnessSnapshotsFiles.h>
 #include <ryx_loudness/framework/LoudnessRangePresetParams.h>
 #include <ryx_loudness/framework/PluginProduct.h>
+#include <ryx_loudness/framework/PluginRunMode.h>
 
 #include <algorithm>
 
@@ -40,8 +41,13 @@ void Loudness::setGlobalLookAndFeelManager(LoudnessLookAndFeelManager* manager) 
 }
 
 Loudness::Loudness()
+    : Loudness(juce::File())
+{
+}
+
+Loudness::Loudness(const juce::File& settingsFolder)
     : LoudnessGlobals(*this, RyxProduct::pluginName, PluginGlobals::BuiltInTexts::fromEmbeddedResources(),
-                      LoudnessGlobals::BuiltInTexts::fromEmbeddedResources())
+                      LoudnessGlobals::BuiltInTexts::fromEmbeddedResources(), settingsFolder)
     , LoudnessChannelArrangements(this)
     , LoudnessPresets<0>(this)
     , LoudnessPresets<1>(this)
@@ -51,6 +57,10 @@ Loudness::Loudness()
     lookAndFeelManagerInUse = isStandaloneProgram() && global != nullptr ? global : &ownLookAndFeelManager;
     distribution.attachEngine(*this, lookAndFeelManagerInUse);
 
+    // A self-test run ("--unit-tests") leaves the user's settings file as it was; the test
+    // engines keep theirs in folders of their own.
+    if (settingsFolder == juce::File() && isUnitTestMode())
+        setSettingsReadOnly(true);
     const auto opened = openSettings();
     if (opened.failed())
         std::cerr << RyxProduct::pluginName << ": " << opened.getErrorMessage() << std::endl;

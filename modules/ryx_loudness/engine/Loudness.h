@@ -88,6 +88,9 @@ public:
     /** Builds the engine and loads the global settings from the per-user settings file.
         Message thread. */
     Loudness();
+    /** The same, with the settings file kept in `settingsFolder` instead of the user's folder of
+        the product (an empty File: the user's). The self tests' engines use their own folder. */
+    explicit Loudness(const juce::File& settingsFolder);
     /** Waits for a running optimisation, ends in optimisation state 3, and writes the global
         settings into the per-user settings file. Message thread. */
     ~Loudness() override;
@@ -107,6 +110,11 @@ public:
     virtual bool jumpOnReset() { return true; }
     /** Whether the limiter stages treat a discontinuity as a jump. */
     virtual bool jumpOnDiscontinuity() { return false; }
+
+    /** The pass-through flag that the self tests' file processing raises for the tail blocks of
+        a file; while it is set the limiter product analyses nothing. Any thread. */
+    void setTestPassThrough(bool on) noexcept { testFlag.exchange(on); }
+    bool getTestPassThrough() const noexcept { return testFlag.load(); }
 
     //==============================================================================================
     // State setters with notification
@@ -450,6 +458,7 @@ private:
     // 11. Flags.
     std::atomic<bool> repreparing{false};
     std::atomic<int> suspendCount{0};
+    /** The pass-through flag of the test file processing (see setTestPassThrough). */
     std::atomic<bool> testFlag{false};
 
     // 13. Host's largest block.

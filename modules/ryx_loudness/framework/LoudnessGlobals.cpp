@@ -5,8 +5,9 @@
 namespace ryx
 {
 LoudnessGlobals::LoudnessGlobals(LoudnessRangePresetTarget& targetToUse, const juce::String& productName,
-                                 PluginGlobals::BuiltInTexts genericTexts, BuiltInTexts loudnessTexts)
-    : PluginGlobals(productName, std::move(genericTexts))
+                                 PluginGlobals::BuiltInTexts genericTexts, BuiltInTexts loudnessTexts,
+                                 const juce::File& settingsFolder)
+    : PluginGlobals(productName, std::move(genericTexts), settingsFolder)
     , target(targetToUse)
     , builtInLoudness(std::move(loudnessTexts))
     , rangePresets(RyxProduct::limiterBuild)

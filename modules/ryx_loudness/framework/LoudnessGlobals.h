@@ -37,9 +37,11 @@ public:
     /** Preset kinds, see LoudnessRangePresets::Kind. */
     using Kind = LoudnessRangePresets::Kind;
 
-    /** The target must outlive this object; it is not used before a preset is applied or matched. */
+    /** The target must outlive this object; it is not used before a preset is applied or matched.
+        settingsFolder: see PluginGlobals (empty: the user's folder of the product). */
     LoudnessGlobals(LoudnessRangePresetTarget& target, const juce::String& productName,
-                    PluginGlobals::BuiltInTexts genericTexts, BuiltInTexts loudnessTexts);
+                    PluginGlobals::BuiltInTexts genericTexts, BuiltInTexts loudnessTexts,
+                    const juce::File& settingsFolder = {});
     /** Saves and closes the settings when they are open. */
     ~LoudnessGlobals() override;
 

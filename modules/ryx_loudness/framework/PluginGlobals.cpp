@@ -17,14 +17,17 @@ const juce::StringArray& mergedListKeys()
     return keys;
 }
 
-juce::PropertiesFile::Options settingsOptions(const juce::String& productName)
+juce::PropertiesFile::Options settingsOptions(const juce::String& productName, const juce::File& folder)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = productName;
-    // An absolute folder: the per-user application-data folder on every platform.
-    options.folderName = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                             .getChildFile(productName)
-                             .getFullPathName();
+    // An absolute folder: the per-user application-data folder on every platform, unless the
+    // owner chose its own.
+    options.folderName = folder != juce::File()
+                             ? folder.getFullPathName()
+                             : juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                   .getChildFile(productName)
+                                   .getFullPathName();
     options.filenameSuffix = kSettingsSuffix;
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
@@ -79,8 +82,10 @@ juce::String timeStamp()
 }
 } // namespace
 
-PluginGlobals::PluginGlobals(const juce::String& productNameToUse, BuiltInTexts builtInTexts)
+PluginGlobals::PluginGlobals(const juce::String& productNameToUse, BuiltInTexts builtInTexts,
+                             const juce::File& settingsFolderToUse)
     : productName(productNameToUse)
+    , settingsFolder(settingsFolderToUse)
     , builtIn(std::move(builtInTexts))
 {
 }
@@ -98,7 +103,7 @@ juce::Result PluginGlobals::openSettings()
     writeBlocked = false;
 
     applicationProperties.closeFiles();
-    applicationProperties.setStorageParameters(settingsOptions(productName));
+    applicationProperties.setStorageParameters(settingsOptions(productName, settingsFolder));
     userSettings = applicationProperties.getUserSettings();
 
     const auto file = userSettings->getFile();
@@ -144,7 +149,8 @@ juce::Result PluginGlobals::closeSettings()
 
 juce::File PluginGlobals::getSettingsFile() const
 {
-    return userSettings != nullptr ? userSettings->getFile() : settingsOptions(productName).getDefaultFile();
+    return userSettings != nullptr ? userSettings->getFile()
+                                   : settingsOptions(productName, settingsFolder).getDefaultFile();
 }
 
 juce::Result PluginGlobals::getLoadResult() const
@@ -320,7 +326,7 @@ void PluginGlobals::mergeListsFromDisk()
     if (writeBlocked || !file.existsAsFile())
         return;
 
-    auto options = settingsOptions(productName);
+    auto options = settingsOptions(productName, settingsFolder);
     options.doNotSave = true;
     juce::PropertiesFile onDisk(file, options);
     if (!onDisk.isValidFile())
@@ -348,6 +354,12 @@ void PluginGlobals::rememberStoredLists()
 void PluginGlobals::writeSettingsFile()
 {
     const auto file = userSettings->getFile();
+    if (readOnly)
+    {
+        userSettings->setNeedsToBeSaved(false);
+        writeResult = juce::Result::ok();
+        return;
+    }
     if (writeBlocked)
     {
         userSettings->setNeedsToBeSaved(false);

@@ -38,8 +38,12 @@ public:
         static BuiltInTexts fromEmbeddedResources();
     };
 
-    /** productName names the settings folder and file ("Ryx Quelvano"). Nothing is read yet. */
-    PluginGlobals(const juce::String& productName, BuiltInTexts builtInTexts);
+    /** productName names the settings folder and file ("Ryx Quelvano"). The file lives in
+        settingsFolder when one is given (the self tests' engines keep theirs apart from the
+        user's), else in the folder productName of the user's application-data folder. Nothing
+        is read yet. */
+    PluginGlobals(const juce::String& productName, BuiltInTexts builtInTexts,
+                  const juce::File& settingsFolder = {});
     /** Closes the settings (closeSettings) when they are still open. */
     virtual ~PluginGlobals();
 
@@ -55,6 +59,11 @@ public:
     /** Saves (the virtual save()) and releases the settings file; returns the write result.
         Does nothing and succeeds when the settings are not open. */
     juce::Result closeSettings();
+
+    /** Read-only settings are read as usual but never written (a self-test run leaves the
+        user's file as it was). Set before openSettings(). */
+    void setSettingsReadOnly(bool readOnlyToUse) noexcept { readOnly = readOnlyToUse; }
+    bool isSettingsReadOnly() const noexcept { return readOnly; }
 
     /** True between openSettings() and closeSettings(). */
     bool isOpen() const noexcept { return userSettings != nullptr; }
@@ -140,6 +149,7 @@ private:
     static bool migrateKey(juce::String& key, const std::vector<juce::String>& ids);
 
     juce::String productName;
+    juce::File settingsFolder;
     BuiltInTexts builtIn;
 
     juce::ApplicationProperties applicationProperties;
@@ -155,6 +165,7 @@ private:
     juce::StringArray loadProblems;
     juce::File copyAside;
     bool writeBlocked = false;
+    bool readOnly = false;
     juce::Result writeResult = juce::Result::ok();
 };
 } // namespace ryx

@@ -2,8 +2,10 @@
 
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginProduct.h>
+#include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/processor/LoudnessProcessorBuses.h>
 #include <ryx_loudness/processor/LoudnessStateSerialization.h>
+#include <ryx_loudness/tests/LoudnessTestEditor.h>
 
 namespace ryx
 {
@@ -13,8 +15,14 @@ LoudnessAudioProcessor::BusesProperties LoudnessAudioProcessor::createBusesPrope
 }
 
 LoudnessAudioProcessor::LoudnessAudioProcessor(const char* processorName)
+    : LoudnessAudioProcessor(processorName, juce::File())
+{
+}
+
+LoudnessAudioProcessor::LoudnessAudioProcessor(const char* processorName, const juce::File& settingsFolder)
     : juce::AudioProcessor(createBusesProperties())
     , valueTreeState(*this, &undoManager)
+    , engine(settingsFolder)
     , playback(*this)
     , slots(hostParameters)
 {
@@ -87,6 +95,8 @@ void LoudnessAudioProcessor::interfacesChanged()
 //==================================================================================================
 juce::AudioProcessorEditor* LoudnessAudioProcessor::createEditor()
 {
+    if (isUnitTestMode())
+        return new LoudnessTestEditor(*this);
     return new juce::GenericAudioProcessorEditor(*this);
 }
 
@@ -201,5 +211,23 @@ void LoudnessAudioProcessor::closeAudioFile()
     }
     engine.resetMeasurements();
     engine.notifyStateChanged();
+}
+} // namespace ryx
+
+namespace ryx
+{
+bool LoudnessAudioProcessor::hasFloatParameter(int index) const noexcept
+{
+    return index >= 0 && index < kPluginParamFloatCount && hostParameters.getFloatParameter(index) != nullptr;
+}
+
+bool LoudnessAudioProcessor::hasIntParameter(int index) const noexcept
+{
+    return index >= 0 && index < kPluginParamIntCount && hostParameters.getIntParameter(index) != nullptr;
+}
+
+bool LoudnessAudioProcessor::hasBoolParameter(int index) const noexcept
+{
+    return index >= 0 && index < kPluginParamBoolCount && hostParameters.getBoolParameter(index) != nullptr;
 }
 } // namespace ryx

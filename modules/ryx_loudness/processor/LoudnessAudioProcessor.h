@@ -51,6 +51,8 @@ public:
     /** `processorName` becomes the type of the state tree ("RyxQuelvano"; "Vandrel" for the
         capture run's processor); getName always reports the product's name. */
     explicit LoudnessAudioProcessor(const char* processorName = RyxProduct::processorName);
+    /** The same with the engine's settings file in `settingsFolder` (see Loudness). */
+    LoudnessAudioProcessor(const char* processorName, const juce::File& settingsFolder);
     ~LoudnessAudioProcessor() override;
 
     LoudnessAudioProcessor(const LoudnessAudioProcessor&) = delete;
@@ -171,6 +173,11 @@ public:
     Loudness& getEngine() noexcept { return engine; }
     const Loudness& getEngine() const noexcept { return engine; }
     const LoudnessHostParameters& getHostParameters() const noexcept { return hostParameters; }
+    /** Whether this build publishes a host parameter for the float (0 to 203), int (0 to 71) or
+        bool (0 to 85) parameter; false for an index outside its kind's slots. Any thread. */
+    bool hasFloatParameter(int index) const noexcept;
+    bool hasIntParameter(int index) const noexcept;
+    bool hasBoolParameter(int index) const noexcept;
     LoudnessAudioFile& getAudioFile() noexcept { return audioFilePlayer; }
     LoudnessAudioFilePlayback& getPlayback() noexcept { return playback; }
     juce::ValueTree& getStateTree() noexcept { return valueTreeState.state; }
