@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <regex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -126,10 +125,9 @@ TEST_P(PluginTestsCrashDeathTest, ACrashIsAttributedReportedAndHandedOn)
     std::string crashLine;
     for (const auto& line : lines)
     {
-        std::smatch match;
-        if (std::regex_match(line, match,
-                             std::regex(R"(TEST START   (\[thread=0x[0-9a-f]+\]) Crash test :: crashes)")))
-            startTag = match[1];
+        if (const auto tag = ryx::test::between(line, "TEST START   ", " Crash test :: crashes");
+            tag && ryx::test::isThreadTag(*tag))
+            startTag = *tag;
         if (line.rfind("TEST CRASH   ", 0) == 0)
             crashLine = line;
     }

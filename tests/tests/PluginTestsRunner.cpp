@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <regex>
 #include <stdexcept>
 
 namespace
@@ -22,8 +21,6 @@ using ryx::ScopedCommandLineForTesting;
 using ryx::test::fileLines;
 using ryx::test::NumberingRunner;
 using ryx::test::waitForReport;
-
-const std::string runnerTag = R"(\[thread=0x[0-9a-f]+\])";
 
 struct OptionCase
 {
@@ -181,7 +178,7 @@ TEST(PluginTestsRun, LogLinesHaveTheirExactForms)
     runner.testStarted("Running", "RunningTest", 1);
     runner.testFinished("Running", "RunningTest", 1, false, 5, "Test failure: x\n");
     const std::string tag = PluginTests::threadTag();
-    EXPECT_TRUE(std::regex_match(tag, std::regex(runnerTag))) << tag;
+    EXPECT_TRUE(ryx::test::isThreadTag(tag)) << tag;
 
     const auto lines = fileLines(files.log);
     const std::vector<std::string> expected{
@@ -201,7 +198,7 @@ TEST(PluginTestsRun, ThreadTagsTellThreadsApart)
     other.join();
     EXPECT_EQ(here, PluginTests::threadTag());
     EXPECT_NE(here, there);
-    EXPECT_TRUE(std::regex_match(there, std::regex(runnerTag))) << there;
+    EXPECT_TRUE(ryx::test::isThreadTag(there)) << there;
 }
 
 TEST(PluginTestsReport, HasItsLayout)
@@ -398,9 +395,9 @@ TEST_P(PluginTestsStandaloneDeathTest, QuitsWithTheExitCodeOfItsResults)
     EXPECT_EXIT(runStandaloneChild(junit, failing), testing::ExitedWithCode(failing ? 1 : 0), "");
     const auto lines = fileLines(junit.getSiblingFile("r.xml.log"));
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(std::string("TEST SUMMARY tests=1 failures=") +
-                                                          (failing ? "1" : "0") + R"( time=\d+\.\d{3}s)")))
-        << lines.back();
+    const auto seconds = ryx::test::between(
+        lines.back(), std::string("TEST SUMMARY tests=1 failures=") + (failing ? "1" : "0") + " time=", "");
+    EXPECT_TRUE(seconds && ryx::test::isSecondsText(*seconds)) << lines.back();
     if (failing)
     {
         const auto report = junit.loadFileAsString();

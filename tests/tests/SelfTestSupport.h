@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ryx::test
@@ -27,6 +29,40 @@ public:
 private:
     std::atomic<int> nextId{0};
 };
+
+/** "[thread=0x" + lowercase hexadecimal digits + "]". */
+inline bool isThreadTag(std::string_view text)
+{
+    constexpr std::string_view head = "[thread=0x";
+    if (text.size() <= head.size() + 1 || text.substr(0, head.size()) != head || text.back() != ']')
+        return false;
+    for (const char c : text.substr(head.size(), text.size() - head.size() - 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+/** Seconds with three decimals and the unit: "12.345s". */
+inline bool isSecondsText(std::string_view text)
+{
+    const auto point = text.find('.');
+    if (point == std::string_view::npos || point == 0 || text.size() != point + 5 || text.back() != 's')
+        return false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (i != point && !(text[i] >= '0' && text[i] <= '9'))
+            return false;
+    return true;
+}
+
+/** The text between `prefix` and `suffix` when `line` has both, else nothing. */
+inline std::optional<std::string> between(const std::string& line, const std::string& prefix,
+                                          const std::string& suffix)
+{
+    if (line.size() < prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0 ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    return line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+}
 
 /** Runs the message loop until the runner has written its report; false after `timeoutMs`. */
 inline bool waitForReport(PluginTests& runner, int timeoutMs = 20000)
