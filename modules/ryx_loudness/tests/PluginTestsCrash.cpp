@@ -43,9 +43,11 @@ struct ThreadContext
     std::unique_ptr<char[]> altStack;
 };
 
-/** The handler's way to the calling thread's record: a plain pointer in the static TLS block,
-    so reading it in a signal handler never allocates. */
-[[gnu::tls_model("initial-exec")]] thread_local PluginTests::ThreadCrashState* threadRecord = nullptr;
+/** The handler's way to the calling thread's record. A thread sets it when it arms itself, so its
+    TLS block exists before the handler ever reads it there and the read never allocates. (No
+    initial-exec TLS model: a plug-in built from this code is loaded with dlopen, where static TLS
+    is too scarce for it.) */
+thread_local PluginTests::ThreadCrashState* threadRecord = nullptr;
 
 constexpr std::size_t altStackSize = 64 * 1024;
 
