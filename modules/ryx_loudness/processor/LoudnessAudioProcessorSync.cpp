@@ -36,23 +36,6 @@ private:
     EchoFrame saved;
 };
 
-bool isMeterCategory(juce::AudioProcessorParameter::Category category) noexcept
-{
-    using P = juce::AudioProcessorParameter;
-    switch (category)
-    {
-        case P::inputMeter:
-        case P::outputMeter:
-        case P::compressorLimiterGainReductionMeter:
-        case P::expanderGateGainReductionMeter:
-        case P::analysisMeter:
-        case P::otherMeter:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool isBudgetFloat(int slot) noexcept
 {
     return (slot >= PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET &&
@@ -129,7 +112,7 @@ void LoudnessAudioProcessor::parameterValueChanged(int parameterIndex, float)
     if (parameter == nullptr)
         return;
 
-    const bool meter = isMeterCategory(parameter->getCategory());
+    const bool meter = LoudnessHostParameters::isMeterCategory(parameter->getCategory());
     const bool neverUndoable = PluginParams::isTransientParamFloat(floatSlot);
     const bool echo = isEngineEcho();
     const bool fromTree = treeSyncGuard.load();

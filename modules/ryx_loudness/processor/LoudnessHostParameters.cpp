@@ -166,6 +166,23 @@ juce::AudioProcessorParameter::Category LoudnessHostParameters::getFloatCategory
     }
 }
 
+bool LoudnessHostParameters::isMeterCategory(juce::AudioProcessorParameter::Category category) noexcept
+{
+    using P = juce::AudioProcessorParameter;
+    switch (category)
+    {
+        case P::inputMeter:
+        case P::outputMeter:
+        case P::compressorLimiterGainReductionMeter:
+        case P::expanderGateGainReductionMeter:
+        case P::analysisMeter:
+        case P::otherMeter:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void LoudnessHostParameters::addFloatParameter(int slot, float min, float max, float interval,
                                                bool automatable, float skewCentre, bool symmetric, bool meta)
 {

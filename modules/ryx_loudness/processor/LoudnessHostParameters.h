@@ -70,6 +70,9 @@ public:
     /** Host category of a float slot: input gain, output gain, gain-reduction meter or generic. */
     static juce::AudioProcessorParameter::Category getFloatCategory(int slot) noexcept;
 
+    /** True for JUCE's meter categories: a value the processor reports, which hosts only read. */
+    static bool isMeterCategory(juce::AudioProcessorParameter::Category category) noexcept;
+
 private:
     void addFloatParameter(int slot, float min, float max, float interval, bool automatable, float skewCentre,
                            bool symmetric, bool meta);
