@@ -37,3 +37,34 @@ function(ryx_add_product product)
     target_link_libraries(${target} PUBLIC ryx_loudness_${product})
     target_compile_definitions(${target} PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
 endfunction()
+
+# ryx_add_aax_bundle(<product> NAME "<plug-in name>")
+#
+# With RYX_BUILD_DELIVERABLES, builds ryx_<product>_AAX: our AAX layer (aax/) linked with
+# ryx_loudness_<product> into <name>.aaxplugin/Contents/x86_64-linux/<name>.so, exporting the
+# layer's seven entry points and nothing else. JUCE builds no AAX wrapper here. Call it after
+# ryx_add_product: juce_add_plugin would take an existing ryx_<product>_AAX for its own.
+function(ryx_add_aax_bundle product)
+    cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+    if(NOT RYX_BUILD_DELIVERABLES)
+        return()
+    endif()
+    set(layer "${PROJECT_SOURCE_DIR}/aax")
+    file(GLOB sources CONFIGURE_DEPENDS "${layer}/*.cpp")
+    set(target ryx_${product}_AAX)
+    add_library(${target} MODULE ${sources})
+    target_link_libraries(${target} PRIVATE ryx_loudness_${product})
+    ryx_own_target(${target})
+    target_compile_definitions(${target} PRIVATE
+        RYX_AAX_BUILDING_BUNDLE=1 "RYX_AAX_EFFECT_ID=\"com.ryxsoftware.${product}\"")
+    target_link_options(${target} PRIVATE
+        "LINKER:--version-script=${layer}/LoudnessAaxExports.map" "LINKER:-z,defs")
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME "${ARG_NAME}"
+        LIBRARY_OUTPUT_DIRECTORY
+            "${CMAKE_CURRENT_BINARY_DIR}/${target}_artefacts/${ARG_NAME}.aaxplugin/Contents/x86_64-linux"
+        LINK_DEPENDS "${layer}/LoudnessAaxExports.map"
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

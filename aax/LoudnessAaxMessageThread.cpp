@@ -1,0 +1,74 @@
+#include "LoudnessAaxMessageThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <exception>
+
+namespace ryx
+{
+namespace
+{
+struct MessageThreadCall
+{
+    const std::function<void()>* function = nullptr;
+    std::exception_ptr failure;
+};
+
+void* runMessageThreadCall(void* data)
+{
+    auto& call = *static_cast<MessageThreadCall*>(data);
+    try
+    {
+        (*call.function)();
+    }
+    catch (...)
+    {
+        call.failure = std::current_exception();
+    }
+    return data;
+}
+} // namespace
+
+LoudnessAaxMessageThread::LoudnessAaxMessageThread()
+{
+    thread = std::thread([this] { run(); });
+    std::unique_lock<std::mutex> lock(mutex);
+    started.wait(lock, [this] { return running; });
+}
+
+LoudnessAaxMessageThread::~LoudnessAaxMessageThread()
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        manager->stopDispatchLoop();
+    thread.join();
+}
+
+void LoudnessAaxMessageThread::run()
+{
+    juce::initialiseJuce_GUI();
+    auto* manager = juce::MessageManager::getInstance();
+    manager->setCurrentThreadAsMessageThread();
+    juce::Thread::setCurrentThreadName("Ryx AAX message thread");
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        running = true;
+    }
+    started.notify_all();
+
+    manager->runDispatchLoop();
+    juce::shutdownJuce_GUI();
+}
+
+bool LoudnessAaxMessageThread::call(const std::function<void()>& function)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return false;
+    MessageThreadCall call{&function, nullptr};
+    if (manager->callFunctionOnMessageThread(runMessageThreadCall, &call) == nullptr)
+        return false;
+    if (call.failure)
+        std::rethrow_exception(call.failure);
+    return true;
+}
+} // namespace ryx
