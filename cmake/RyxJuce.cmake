@@ -13,11 +13,13 @@ target_link_libraries(ryx_juce
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::RYX_CODECS)
+        PkgConfig::RYX_CODECS
+        # URL streams (the update check) go through libcurl.
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
 target_compile_definitions(ryx_juce
     PUBLIC
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0

@@ -7,11 +7,16 @@
 # given, the JUCE plug-in target ryx_<product> with its deliverables.
 include_guard(GLOBAL)
 
+# The standalone programs' application object needs JUCE's standalone wrapper: it is compiled
+# into the Standalone deliverables only, never into a library.
+set(RYX_STANDALONE_APP_SOURCE "standalone/LoudnessStandaloneFilterApp.cpp")
+
 function(ryx_add_product product)
     cmake_parse_arguments(ARG "" "NAME;CODE" "FORMATS;EXCLUDE" ${ARGN})
+    string(REPLACE "." "\\." app_pattern "^${RYX_STANDALONE_APP_SOURCE}$")
     ryx_add_loudness_library(${product}
         DESCRIPTOR_DIR "${CMAKE_CURRENT_SOURCE_DIR}"
-        EXCLUDE ${ARG_EXCLUDE})
+        EXCLUDE ${ARG_EXCLUDE} "${app_pattern}")
 
     if(NOT ARG_FORMATS OR NOT RYX_BUILD_DELIVERABLES)
         return()
@@ -35,7 +40,15 @@ function(ryx_add_product product)
         COPY_PLUGIN_AFTER_BUILD FALSE)
     # PUBLIC: the generated wrapper targets link ${target} and need the module's macros and includes.
     target_link_libraries(${target} PUBLIC ryx_loudness_${product})
-    target_compile_definitions(${target} PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
+    target_compile_definitions(${target} PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0
+                                                JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    if("Standalone" IN_LIST ARG_FORMATS)
+        set(app "${RYX_MODULE_DIR}/${RYX_STANDALONE_APP_SOURCE}")
+        target_sources(${target}_Standalone PRIVATE "${app}")
+        # Our warnings for our file only: the target also compiles JUCE's wrapper sources.
+        get_target_property(warnings ryx_warnings INTERFACE_COMPILE_OPTIONS)
+        set_source_files_properties("${app}" PROPERTIES COMPILE_OPTIONS "${warnings}")
+    endif()
 endfunction()
 
 # ryx_add_aax_bundle(<product> NAME "<plug-in name>")

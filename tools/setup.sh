@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source juce-tools
     libboost1.81-dev libsoxr-dev libfftw3-dev
-    libflac-dev libvorbis-dev libogg-dev
+    libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     xvfb xauth ffmpeg
     fonts-material-design-icons-iconfont

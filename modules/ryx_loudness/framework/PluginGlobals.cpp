@@ -153,6 +153,11 @@ juce::File PluginGlobals::getSettingsFile() const
                                    : settingsOptions(productName, settingsFolder).getDefaultFile();
 }
 
+juce::String PluginGlobals::getStoredText(const juce::String& key, const juce::String& fallback) const
+{
+    return userSettings != nullptr ? readText(*userSettings, key, fallback) : fallback;
+}
+
 juce::Result PluginGlobals::getLoadResult() const
 {
     if (loadProblems.isEmpty())

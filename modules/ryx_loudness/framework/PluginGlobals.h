@@ -71,6 +71,10 @@ public:
     /** The settings file (valid once opened). */
     juce::File getSettingsFile() const;
 
+    /** The text stored under `key` in the open settings file, or `fallback` when the settings
+        are not open or hold no such key. Read-only; message thread. */
+    juce::String getStoredText(const juce::String& key, const juce::String& fallback) const;
+
     /** What the last openSettings() found: ok, or the problems met (one per line). */
     juce::Result getLoadResult() const;
     /** The result of the last write of the settings file. */

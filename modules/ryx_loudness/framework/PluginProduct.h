@@ -25,6 +25,13 @@ struct PluginIdentity
     static constexpr std::uint32_t versionNumber = 0x050506;
     static constexpr const char* vst3Categories = "Fx|EQ|Mastering";
     static constexpr int aaxCategoryEQ = 1;
+
+    // The maker's addresses, the built-in values of the settings "updateHost", "makerWebAddress"
+    // and "makerDocsAddress" of the per-user settings file (see LoudnessUpdateSettings).
+    static constexpr const char* updateHost = "https://update.ryxsoftware.com";
+    static constexpr const char* makerWebAddress = "https://www.ryxsoftware.com";
+    static constexpr const char* makerDocsAddress = "https://docs.ryxsoftware.com";
+    static constexpr const char* makerLine = "Made by Ryx Software";
 };
 
 /** True in a standalone program: JUCE's application-instance factory is set.

@@ -60,6 +60,13 @@ juce::String PluginCommandLine::getValue(const juce::String& option) const
     return {};
 }
 
+juce::File PluginCommandLine::resolvePath(const juce::String& path)
+{
+    if (path.startsWithChar('/'))
+        return juce::File(path);
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
 struct ScopedCommandLineForTesting::State
 {
     explicit State(juce::StringArray args)

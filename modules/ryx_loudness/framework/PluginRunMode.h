@@ -29,6 +29,10 @@ public:
 
     const juce::StringArray& getArguments() const noexcept { return arguments; }
 
+    /** The file a path given on the command line names: a path beginning with '/' directly,
+        any other below the current working directory ("." and ".." resolved). */
+    static juce::File resolvePath(const juce::String& path);
+
 private:
     juce::StringArray arguments;
 };

@@ -142,6 +142,11 @@ public:
         nothing and gives a failed result that says why. Message thread or the host's. */
     juce::Result restoreState(const void* data, int sizeInBytes) override;
 
+    /** Writes the parameter-description file (LoudnessParameterTraits) of this processor to the
+        file `path` names (empty: <processor name>-param-traits.json in the working directory),
+        creating its folder; logs the outcome. True when the file was written. Message thread. */
+    bool dumpParameterTraits(const juce::String& path) const;
+
     //==============================================================================================
     // A/B/C slots
     void storeSlot(int slot) { slots.store(slot, engine); }
