@@ -252,7 +252,7 @@ TEST(UpdateTable, AutoSizeWidthCoversTheWidestCell)
     EXPECT_EQ(model.getColumnAutoSizeWidth(1), 58); // at least 50, plus 8
     const std::string longName(60, 'W');
     model.setRows({{longName, "1", "x"}});
-    const auto font = LoudnessUpdateTable::getCellFont();
+    const auto font = model.getCellFont();
     EXPECT_EQ(model.getColumnAutoSizeWidth(1),
               static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String(longName)))) + 8);
 }

@@ -22,19 +22,16 @@ constexpr int kAutoSizePadding = 8;
 
 juce::Typeface::Ptr embeddedMonospacedTypeface()
 {
-    static const juce::Typeface::Ptr typeface = []() -> juce::Typeface::Ptr
-    {
-        const auto resource = PluginResources::find("plex_mono_semibold_ttf");
-        if (!resource.exists())
-            return nullptr;
-        return juce::Typeface::createSystemTypefaceFor(resource.data, static_cast<size_t>(resource.size));
-    }();
-    return typeface;
+    const auto resource = PluginResources::find("plex_mono_semibold_ttf");
+    if (!resource.exists())
+        return nullptr;
+    return juce::Typeface::createSystemTypefaceFor(resource.data, static_cast<size_t>(resource.size));
 }
 } // namespace
 
 LoudnessUpdateTable::LoudnessUpdateTable(const LoudnessLookAndFeelManager* colours)
     : colourSource(colours)
+    , cellTypeface(embeddedMonospacedTypeface())
 {
 }
 
@@ -114,10 +111,10 @@ std::unique_ptr<juce::TableListBox> LoudnessUpdateTable::createTable()
     return table;
 }
 
-juce::Font LoudnessUpdateTable::getCellFont()
+juce::Font LoudnessUpdateTable::getCellFont() const
 {
-    if (auto typeface = embeddedMonospacedTypeface())
-        return juce::Font(typeface).withHeight(cellFontHeight);
+    if (cellTypeface != nullptr)
+        return juce::Font(cellTypeface).withHeight(cellFontHeight);
     return juce::Font(juce::Font::getDefaultMonospacedFontName(), cellFontHeight, juce::Font::plain);
 }
 

@@ -72,7 +72,7 @@ public:
 
     /** The font of the cells: the embedded monospaced font (the default monospaced one when
         absent) at `cellFontHeight`. */
-    static juce::Font getCellFont();
+    juce::Font getCellFont() const;
 
     // juce::TableListBoxModel
     int getNumRows() override;
@@ -94,6 +94,7 @@ private:
     void reloadTable();
 
     const LoudnessLookAndFeelManager* colourSource = nullptr;
+    juce::Typeface::Ptr cellTypeface; // the embedded monospaced font, null when absent
     std::vector<UpdateRow> rows;
     juce::Component::SafePointer<juce::TableListBox> lastTable;
 };
