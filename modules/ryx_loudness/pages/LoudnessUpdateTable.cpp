@@ -154,13 +154,16 @@ void LoudnessUpdateTable::paintCell(juce::Graphics& g, int rowNumber, int column
 juce::Component* LoudnessUpdateTable::refreshComponentForCell(int rowNumber, int columnId, bool isRowSelected,
                                                               juce::Component* existingComponentToUpdate)
 {
+    // The table hands the existing component over: one that is not reused must be deleted here.
+    std::unique_ptr<juce::Component> existing(existingComponentToUpdate);
     if (!isLinkCell(rowNumber, columnId))
-    {
-        // JUCE deletes the existing component when another (or none) is returned.
         return nullptr;
+    auto* link = dynamic_cast<juce::HyperlinkButton*>(existing.get());
+    if (link != nullptr)
+    {
+        existing.release();
     }
-    auto* link = dynamic_cast<juce::HyperlinkButton*>(existingComponentToUpdate);
-    if (link == nullptr)
+    else
     {
         link = new juce::HyperlinkButton();
         // Underlined, at the cell font's own height (not resized to the cell). The underline is

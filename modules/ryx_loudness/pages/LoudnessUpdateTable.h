@@ -81,7 +81,8 @@ public:
     void paintCell(juce::Graphics& g, int rowNumber, int columnId, int width, int height,
                    bool rowIsSelected) override;
     /** Column 4 only: a hyperlink to the row's address when it is an https address (made or
-        updated); other addresses are painted as plain text and get no component. */
+        updated); other addresses are painted as plain text and get no component. An existing
+        component that is not returned is deleted. */
     juce::Component* refreshComponentForCell(int rowNumber, int columnId, bool isRowSelected,
                                              juce::Component* existingComponentToUpdate) override;
     int getColumnAutoSizeWidth(int columnId) override;
