@@ -56,7 +56,12 @@ TEST(PluginTestGuiRows, FollowTheRunOneWorkerAtATime)
                                  gate.pass();
                                  RYX_TEST_EXPECT(std::string(name) != "b");
                              });
-        EXPECT_EQ(statuses(window), (std::vector<std::string>{"Queued", "Queued", "Queued"}));
+        // A queued job may start at once: only the first can be running before the gate lets it on.
+        const auto queued = statuses(window);
+        ASSERT_EQ(queued.size(), 3u);
+        EXPECT_TRUE(queued[0] == "Queued" || queued[0] == "Running...") << queued[0];
+        EXPECT_EQ(queued[1], "Queued");
+        EXPECT_EQ(queued[2], "Queued");
         window.setTestsQueued();
 
         ASSERT_TRUE(gate.waitForArrivals(1));
