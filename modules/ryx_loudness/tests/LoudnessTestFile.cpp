@@ -3,6 +3,7 @@
 
 #include <ryx_loudness/tests/LoudnessTest.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessMeter.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/framework/PluginResources.h>
@@ -14,7 +15,6 @@ namespace ryx
 {
 namespace test_file
 {
-constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 
 /** The next multiple of `block` at or above `length` (0 stays 0). */
 std::int64_t roundUp(std::int64_t length, std::int64_t block)
@@ -25,7 +25,7 @@ std::int64_t roundUp(std::int64_t length, std::int64_t block)
 /** 10^(0.05 x dB), 0 for minus infinity. */
 float decibelsToGain(float db)
 {
-    return db > minusInfinity ? std::pow(10.0f, 0.05f * db) : 0.0f;
+    return db > kNoLevel ? std::pow(10.0f, 0.05f * db) : 0.0f;
 }
 
 /** Slots of a loudness type: one per channel for per-channel types, one for linked types. */
@@ -245,18 +245,18 @@ void LoudnessTest::collectEngineMeasurements(const LoudnessMeasurementTable& tab
         for (int slot = 0; slot < slots; ++slot)
             for (const auto& [valueIndex, map] : kinds)
             {
-                float sum = test_file::minusInfinity;
+                float sum = kNoLevel;
                 int count = 0;
                 for (int row = 0; row < table.getRows(); ++row)
                 {
                     const float* cell = table.findValuePtr(row, type, slot);
-                    const float value = cell != nullptr ? cell[valueIndex] : test_file::minusInfinity;
+                    const float value = cell != nullptr ? cell[valueIndex] : kNoLevel;
                     if (std::isinf(value))
                         continue;
                     sum = count == 0 ? value : sum + value;
                     ++count;
                 }
-                (*map)[type][slot] = count > 0 ? sum / static_cast<float>(count) : test_file::minusInfinity;
+                (*map)[type][slot] = count > 0 ? sum / static_cast<float>(count) : kNoLevel;
             }
     }
 }

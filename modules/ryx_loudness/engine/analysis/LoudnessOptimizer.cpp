@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/analysis/LoudnessOptimizer.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,6 @@ namespace ryx
 {
 namespace
 {
-constexpr float noValue = -std::numeric_limits<float>::infinity();
 
 bool accepts(const LoudnessOptimizer::Range& range, float v) noexcept
 {
@@ -97,7 +98,7 @@ void LoudnessOptimizer::rankChunk(LoudnessMeasurementTable& table, const Series&
             return;
         float* entry = table.getValuePtr(m, series.type, series.slot);
         const float v = entry[0];
-        float p = noValue;
+        float p = kNoLevel;
         if (std::isfinite(v))
         {
             const auto below = std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin();
@@ -105,7 +106,7 @@ void LoudnessOptimizer::rankChunk(LoudnessMeasurementTable& table, const Series&
             p = std::min(p, 1.0f);
         }
         entry[1] = p;
-        entry[3] = noValue;
+        entry[3] = kNoLevel;
         progress.fetch_add(1, std::memory_order_relaxed);
     }
 }

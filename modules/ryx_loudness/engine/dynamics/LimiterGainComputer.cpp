@@ -1,5 +1,7 @@
-#include <ryx_loudness/engine/dynamics/LimiterDither.h>
 #include <ryx_loudness/engine/dynamics/LimiterGainComputer.h>
+
+#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/dynamics/LimiterDither.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ namespace ryx
 {
 namespace
 {
-constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 constexpr float vibeGainDb = 6.0f;
 constexpr float vibeTolerance = 0.01f;
 constexpr float errorAverageCoefficient = 0.2f;
@@ -17,7 +19,7 @@ constexpr float errorAverageCoefficient = 0.2f;
 /** dB to linear gain; -inf, undefined and overflowing values give silence. */
 template <typename Sample> Sample gainOf(float db) noexcept
 {
-    if (!(db > -infinity))
+    if (!(db > kNoLevel))
         return Sample(0);
     const Sample gain = std::pow(Sample(10), static_cast<Sample>(db) * Sample(0.05));
     return std::isfinite(gain) ? gain : Sample(0);
@@ -58,7 +60,7 @@ float initialTargetGain(const LimiterGainSettings& settings, const LimiterChanne
 void planStages(const LimiterGainSettings& settings, const LimiterChannelHop& hop, LimiterChannelState& state,
                 LimiterStageContext& context, float& target) noexcept
 {
-    float bestAttack = infinity;
+    float bestAttack = kUnlimited;
     float widestAttack = 0.0f;
     for (int s = 0; s < limiterStageCount; ++s)
     {
@@ -138,7 +140,7 @@ float ballisticStep(const LimiterGainSettings& settings, LimiterChannelState& st
             state.lastFall = now;
         float length = settings.releaseUnits == 3 ? state.stageAttack : release;
         if (LimiterGainComputer::releaseHoldSamples(settings) > now - state.lastFall)
-            length = infinity;
+            length = kUnlimited;
         state.lastRise = now;
         const float step = shapedStep(settings.ballisticsType, state.step, distance / length, true);
         return rateLimitedStep(settings.rateMode, step, rate, true);

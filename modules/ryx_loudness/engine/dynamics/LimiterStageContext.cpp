@@ -1,5 +1,7 @@
-#include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
 #include <ryx_loudness/engine/dynamics/LimiterStageContext.h>
+
+#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
 #include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
 
 #include <algorithm>
@@ -76,7 +78,6 @@ bool isLimiterPeakStage(int type) noexcept
 
 namespace
 {
-constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 
 /** Whole hops in `samples`, at least one. */
 int hopsOf(float samples, int hop) noexcept
@@ -105,7 +106,7 @@ void readLevels(LimiterStageContext& c, int rows, int readRow, int count, bool p
 {
     if (rows <= 0)
     {
-        std::fill(out, out + count, minusInfinity);
+        std::fill(out, out + count, kNoLevel);
         return;
     }
     const int first = sidechain && peakStage ? 1 : 0;
@@ -174,13 +175,13 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     // peak is taken on its own.
     const bool overlapping = attackHops > 1 && attackHops - 1 <= lookaheadHops;
     float* peaks = scratchFor(context.stepPeaks, attackHops);
-    float common = minusInfinity;
+    float common = kNoLevel;
     if (attackHops == 1)
         peaks[0] = limiterPeakOf(levels, scanned);
     else if (overlapping)
     {
         common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
-        peaks[attackHops - 1] = minusInfinity;
+        peaks[attackHops - 1] = kNoLevel;
         for (int i = attackHops - 2; i >= 0; --i)
             peaks[i] = std::max(peaks[i + 1], levels[i]);
     }
@@ -190,7 +191,7 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     bool result = false;
     float best = context.bestSlope;
     float distance = 0.0f;
-    float newer = minusInfinity;
+    float newer = kNoLevel;
     const float hopLength = static_cast<float>(hop);
     for (int i = 0; i < attackHops; ++i)
     {

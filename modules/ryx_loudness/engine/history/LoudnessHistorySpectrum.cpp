@@ -1,15 +1,13 @@
 #include <ryx_loudness/engine/history/LoudnessHistorySpectrum.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace ryx
 {
-namespace
-{
-constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
-}
 
 LoudnessHistorySpectrum::Block LoudnessHistorySpectrum::Record::popOldest()
 {
@@ -61,7 +59,7 @@ void LoudnessHistorySpectrum::reset(int channels, int length, int bins)
         r.size = 0;
         r.pending = nullptr;
         r.sum.assign(static_cast<size_t>(bins), 0.0f);
-        r.peak.assign(static_cast<size_t>(bins), minusInfinity);
+        r.peak.assign(static_cast<size_t>(bins), kNoLevel);
         r.averagingCount = 0.0f;
         r.blockCount = 0;
     }
@@ -181,7 +179,7 @@ void LoudnessHistorySpectrum::applyFrame(int channel, float* frame, bool immedia
 void LoudnessHistorySpectrum::resetPeakHold()
 {
     for (auto& r : records)
-        std::fill(r.peak.begin(), r.peak.end(), minusInfinity);
+        std::fill(r.peak.begin(), r.peak.end(), kNoLevel);
 }
 
 const float* LoudnessHistorySpectrum::getSum(int channel) const noexcept

@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/history/LoudnessHistoryValues.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,7 +10,7 @@ namespace ryx
 {
 namespace
 {
-constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float kAboveAnyLevel = std::numeric_limits<float>::infinity();
 }
 
 void LoudnessHistoryValues::configure(int channelCount, int newLength)
@@ -35,8 +37,8 @@ void LoudnessHistoryValues::clear()
         ch.count = 0;
         ch.finiteSum = 0.0;
         ch.finiteCount = 0;
-        ch.largest = -infinity;
-        ch.smallest = infinity;
+        ch.largest = kNoLevel;
+        ch.smallest = kAboveAnyLevel;
     }
     runningMax.clear();
     runningMin.clear();
@@ -81,8 +83,8 @@ std::optional<float> LoudnessHistoryValues::push(int channel, float value)
     }
     // Every value takes a window place; infinite values never become the extremum.
     const bool finite = std::isfinite(value);
-    runningMax.addSample(finite ? value : -infinity, channel);
-    runningMin.addSample(finite ? value : infinity, channel);
+    runningMax.addSample(finite ? value : kNoLevel, channel);
+    runningMin.addSample(finite ? value : kAboveAnyLevel, channel);
     return overwritten;
 }
 
@@ -131,7 +133,7 @@ float LoudnessHistoryValues::at(int channel, int i) const noexcept
 {
     const auto* ch = find(channel);
     if (ch == nullptr || i < 0 || i >= ch->count)
-        return -infinity;
+        return kNoLevel;
     return ch->ring[static_cast<size_t>((ch->head + i) % static_cast<int>(ch->ring.size()))];
 }
 
@@ -143,20 +145,20 @@ float LoudnessHistoryValues::latest(int channel) const noexcept
 float LoudnessHistoryValues::getLargest(int channel) const noexcept
 {
     const auto* ch = find(channel);
-    return ch != nullptr ? ch->largest : -infinity;
+    return ch != nullptr ? ch->largest : kNoLevel;
 }
 
 float LoudnessHistoryValues::getSmallest(int channel) const noexcept
 {
     const auto* ch = find(channel);
-    return ch != nullptr ? ch->smallest : infinity;
+    return ch != nullptr ? ch->smallest : kAboveAnyLevel;
 }
 
 float LoudnessHistoryValues::getMean(int channel) const noexcept
 {
     const auto* ch = find(channel);
     if (ch == nullptr || ch->finiteCount == 0)
-        return -infinity;
+        return kNoLevel;
     return static_cast<float>(ch->finiteSum / ch->finiteCount);
 }
 

@@ -1,5 +1,6 @@
-#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
+
+#include <ryx_loudness/engine/LoudnessTypes.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -2,6 +2,7 @@
 // for a negative look-ahead) aggregated into one loudness value by the chosen mode.
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/engine/LoudnessTypes.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace ryx
 {
 namespace
 {
-constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 
 enum LookaheadMode : int
 {
@@ -38,12 +38,12 @@ struct RingReader
     float operator()(int row) const noexcept
     {
         if (rows <= 0)
-            return minusInfinity;
+            return kNoLevel;
         row %= rows;
         if (row < 0)
             row += rows;
         const float* value = table.findValuePtr(row, type, slot);
-        return value != nullptr ? value[0] : minusInfinity;
+        return value != nullptr ? value[0] : kNoLevel;
     }
 };
 
@@ -79,7 +79,7 @@ struct TrendFit
     float at(int x) const noexcept
     {
         if (count == 0)
-            return minusInfinity;
+            return kNoLevel;
         if (count == 1)
             return static_cast<float>(sy);
         const double n = count;
@@ -125,7 +125,7 @@ float Loudness::getLookaheadLoudness(LoudnessDspState& state, int loudnessType, 
         case LOOKAHEAD_FLOOR:
         {
             const bool peak = mode == LOOKAHEAD_PEAK;
-            float result = peak ? minusInfinity : std::numeric_limits<float>::infinity();
+            float result = peak ? kNoLevel : std::numeric_limits<float>::infinity();
             for (int i = 0; i <= span; ++i)
             {
                 const float v = value(rowAt(i * direction));
@@ -149,7 +149,7 @@ float Loudness::getLookaheadLoudness(LoudnessDspState& state, int loudnessType, 
                 sum += w * v;
                 weights += w;
             }
-            return weights > 0.0f ? sum / weights : minusInfinity;
+            return weights > 0.0f ? sum / weights : kNoLevel;
         }
         case LOOKAHEAD_PERCENTILE:
         case LOOKAHEAD_TRIMMED_MEAN:
@@ -164,7 +164,7 @@ float Loudness::getLookaheadLoudness(LoudnessDspState& state, int loudnessType, 
             }
             const int count = static_cast<int>(sorted.size());
             if (count == 0)
-                return minusInfinity;
+                return kNoLevel;
             std::sort(sorted.begin(), sorted.end());
             const float* values = sorted.data();
             if (mode == LOOKAHEAD_PERCENTILE)
