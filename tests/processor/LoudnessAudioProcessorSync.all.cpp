@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 
 namespace ryx
@@ -84,12 +85,31 @@ TEST(LoudnessAudioProcessorSync, ChangesWithoutAPauseOfHalfASecondShareOneUndoSt
 {
     const auto processor = test::makeProcessor(false);
     auto& engine = processor->getEngine();
+    // Starts just below the wrap of the 32-bit counter: the pauses are unsigned differences.
+    std::uint32_t now = 0xffffff00u;
+    processor->setUndoClock([&now] { return now; });
+    auto& undo = processor->getUndoManager();
+
     engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 10.0f);
-    juce::Thread::sleep(300);
+    now += 300;
     engine.setFloat(PLUGIN_PARAM_FLOAT_OUTPUT_GAIN_V2, -3.0f);
-    juce::Thread::sleep(800);
+    EXPECT_EQ(undo.getUndoDescriptions().size(), 1);
+    now += 500; // exactly 500 ms still joins the step
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 15.0f);
+    EXPECT_EQ(undo.getUndoDescriptions().size(), 1);
+    now += 501;
     engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 20.0f);
-    EXPECT_EQ(processor->getUndoManager().getUndoDescriptions().size(), 2);
+    EXPECT_EQ(undo.getUndoDescriptions().size(), 2);
+
+    // After an undo the editor clears the timestamp: the next change opens a step at once.
+    ASSERT_TRUE(undo.undo());
+    processor->clearUndoTimestamp();
+    now += 10;
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 30.0f);
+    EXPECT_EQ(undo.getUndoDescriptions().size(), 2);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_DRY_WET), 15.0f);
+    processor->setUndoClock({});
 }
 
 TEST(LoudnessAudioProcessorSync, TransientStoreChangesReachTheHostWithoutUndo)

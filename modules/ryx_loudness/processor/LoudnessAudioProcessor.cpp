@@ -1,11 +1,14 @@
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/processor/LoudnessProcessorBuses.h>
 #include <ryx_loudness/processor/LoudnessStateSerialization.h>
 #include <ryx_loudness/tests/LoudnessTestEditor.h>
+
+#include <algorithm>
 
 namespace ryx
 {
@@ -95,14 +98,34 @@ void LoudnessAudioProcessor::interfacesChanged()
 //==================================================================================================
 juce::AudioProcessorEditor* LoudnessAudioProcessor::createEditor()
 {
-    if (isUnitTestMode())
-        return new LoudnessTestEditor(*this);
-    return new juce::GenericAudioProcessorEditor(*this);
+    // The editor joins the open editors and the bundle itself (editorOpened).
+    return new LoudnessAudioProcessorEditor(*this, editorWidth.load(), editorHeight.load());
+}
+
+void LoudnessAudioProcessor::editorOpened(LoudnessAudioProcessorEditor* openedEditor)
+{
+    if (openedEditor == nullptr)
+        return;
+    openEditors.add(openedEditor);
+    interfacesAboutToChange();
+    editor = openedEditor;
+    interfacesChanged();
+}
+
+void LoudnessAudioProcessor::editorClosed(LoudnessAudioProcessorEditor* closedEditor)
+{
+    openEditors.remove(closedEditor);
+    if (editor != closedEditor)
+        return;
+    interfacesAboutToChange();
+    editor = dynamic_cast<LoudnessAudioProcessorEditor*>(openEditors.first());
+    interfacesChanged();
 }
 
 int LoudnessAudioProcessor::getNumPrograms()
 {
-    return engine.LoudnessPresets<0>::getNumPresets();
+    // Hosts expect at least one program: an empty list has one empty program.
+    return std::max(1, engine.LoudnessPresets<0>::getNumPresets());
 }
 
 int LoudnessAudioProcessor::getCurrentProgram()
@@ -169,11 +192,16 @@ void LoudnessAudioProcessor::beginUndoTransactionIfIdle(const juce::String& name
 {
     if (undoManager.isPerformingUndoRedo())
         return;
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = undoClock ? undoClock() : juce::Time::getMillisecondCounter();
     const auto last = undoTimestamp.load();
     if (last == 0 || now - last > 500u)
         undoManager.beginNewTransaction(name);
     undoTimestamp.store(now);
+}
+
+void LoudnessAudioProcessor::setUndoClock(UndoClock clock)
+{
+    undoClock = std::move(clock);
 }
 
 bool LoudnessAudioProcessor::redo()

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace ryx
@@ -161,6 +162,10 @@ public:
     // Undo, audio files, editors
     /** Opens a new undo transaction unless the last change was less than 500 ms ago. */
     void beginUndoTransactionIfIdle(const juce::String& name);
+    /** The millisecond clock of the undo grouping (a wrapping 32-bit count); an empty function
+        restores the framework's millisecond counter. Message thread. */
+    using UndoClock = std::function<std::uint32_t()>;
+    void setUndoClock(UndoClock clock);
     /** Redoes one step; the next change then opens a new step. */
     bool redo();
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -172,6 +177,11 @@ public:
 
     /** Editors receive the command messages while registered. Message thread. */
     LoudnessOpenEditors& getOpenEditors() noexcept { return openEditors; }
+    /** An editor joins the open editors and becomes the bundle's editor. Message thread. */
+    void editorOpened(LoudnessAudioProcessorEditor* openedEditor);
+    /** The editor leaves the open editors; when it was the bundle's editor, the first editor
+        still open (or none) takes its place. Message thread. */
+    void editorClosed(LoudnessAudioProcessorEditor* closedEditor);
 
     //==============================================================================================
     // Members for the other parts
@@ -206,6 +216,7 @@ private:
     std::atomic<bool> stateInProgress{false};
     std::atomic<bool> treeSyncGuard{false};
     std::atomic<std::uint32_t> undoTimestamp{0};
+    UndoClock undoClock;
     /** Output channels the engine was last prepared for (read by the audio thread). */
     std::atomic<int> preparedOutputChannels{0};
 

@@ -1,0 +1,211 @@
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+
+#include <ryx_loudness/editor/LoudnessGui.h>
+#include <ryx_loudness/framework/PluginProduct.h>
+#include <ryx_loudness/framework/PluginRunMode.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+
+#include <RyxProduct.h>
+
+#include <algorithm>
+
+namespace ryx
+{
+namespace editor_main
+{
+/** The content under "--unit-tests": a plain 1280 x 720 component until the self-test window
+    and its runner take this place (the runner then also starts the suites here). */
+std::unique_ptr<juce::Component> makeSelfTestWindow()
+{
+    auto window = std::make_unique<juce::Component>("PluginTestGui");
+    window->setSize(1280, 720);
+    return window;
+}
+
+/** Gives a component the look and feel of role 1 (Normal). The manager has no look-and-feel
+    instances yet; until it has (applyLookAndFeel), the component is only marked with its role. */
+void applyNormalLookAndFeel(LoudnessLookAndFeelManager* manager, juce::Component* component)
+{
+    if (manager == nullptr || component == nullptr)
+        return;
+    component->getProperties().set("measurementType", LoudnessLookAndFeelManager::ROLE_NORMAL);
+}
+} // namespace editor_main
+
+LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcessor& audioProcessor, int width,
+                                                           int height)
+    : juce::AudioProcessorEditor(audioProcessor)
+    , loudnessProcessor(audioProcessor)
+    , selfReference(this)
+{
+    // No compositor library to load here: frames are paced by the context's swap interval.
+    valuesPending.store(false);
+    fullRefreshPending.store(false);
+
+    if (isUnitTestMode())
+    {
+        testWindow = editor_main::makeSelfTestWindow();
+        content = testWindow.get();
+    }
+    else
+    {
+        gui = std::make_unique<LoudnessGui>(audioProcessor);
+        content = gui.get();
+    }
+
+    setInterfaces(audioProcessor.loudness, &audioProcessor, audioProcessor.audioFile, this);
+    applyScale(width, height);
+
+    if (!isUnitTestMode())
+    {
+        // Repainted on demand: the frame pipeline asks for frames when something changed.
+        openGLContext.setRenderer(this);
+        openGLContext.setComponentPaintingEnabled(true);
+        openGLContext.setContinuousRepainting(false);
+        openGLContext.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
+        openGLContext.attachTo(*this);
+    }
+
+    editor_main::applyNormalLookAndFeel(lookAndFeelManager, this);
+    editor_main::applyNormalLookAndFeel(lookAndFeelManager, getTopLevelComponent());
+    if (isStandaloneProgram())
+        editor_main::applyNormalLookAndFeel(lookAndFeelManager, juce::Desktop::getInstance().getComponent(0));
+
+    addAndMakeVisible(content);
+    setWantsKeyboardFocus(true);
+    loudnessProcessor.editorOpened(this);
+}
+
+LoudnessAudioProcessorEditor::~LoudnessAudioProcessorEditor()
+{
+    if (isStandaloneProgram())
+        if (auto* mainWindow = juce::Desktop::getInstance().getComponent(0);
+            mainWindow != nullptr &&
+            &mainWindow->getLookAndFeel() != &juce::LookAndFeel::getDefaultLookAndFeel())
+            mainWindow->setLookAndFeel(nullptr);
+
+    loudnessProcessor.editorClosed(this);
+
+    if (!isUnitTestMode())
+    {
+        openGLContext.detach();
+        openGLContext.setRenderer(nullptr);
+        detachObserver(gui.get());
+    }
+
+    removeChildComponent(content);
+    content = nullptr;
+    testWindow.reset();
+    gui.reset();
+}
+
+//==================================================================================================
+void LoudnessAudioProcessorEditor::setInterfaces(Loudness* engine, LoudnessAudioProcessor* audioProcessor,
+                                                 LoudnessAudioFile* player,
+                                                 LoudnessAudioProcessorEditor* owner)
+{
+    const std::lock_guard<std::mutex> lock(interfaceMutex);
+    interfacesAboutToChange();
+    loudness = engine;
+    lookAndFeelManager = engine != nullptr ? &engine->getLookAndFeelManager() : nullptr;
+    LoudnessInterfacesProcessorPart<true>::processor = audioProcessor;
+    audioFile = player;
+    editor = owner;
+    // The GUI root has no main view, controls or range sliders yet.
+    guiStandard = nullptr;
+    guiComponents = nullptr;
+    guiRanges = nullptr;
+    interfacesChanged();
+}
+
+//==================================================================================================
+void LoudnessAudioProcessorEditor::addRenderer(Renderer* renderer)
+{
+    if (renderer == nullptr)
+        return;
+    const std::lock_guard<std::mutex> lock(rendererListMutex);
+    renderers.push_back(renderer);
+}
+
+void LoudnessAudioProcessorEditor::removeRenderer(Renderer* renderer)
+{
+    const std::lock_guard<std::mutex> lock(rendererListMutex);
+    renderers.remove(renderer);
+}
+
+int LoudnessAudioProcessorEditor::getNumRenderers() const
+{
+    const std::lock_guard<std::mutex> lock(rendererListMutex);
+    return static_cast<int>(renderers.size());
+}
+
+//==================================================================================================
+void LoudnessAudioProcessorEditor::postEditorCommand(int command)
+{
+    postCommandMessage(command);
+}
+
+void LoudnessAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    if (content != nullptr)
+        content->paintEntireComponent(g, true);
+}
+
+void LoudnessAudioProcessorEditor::resized()
+{
+    if (content != nullptr)
+        content->setBounds(getLocalBounds());
+    if (isTestMode())
+        return;
+    const auto* peer = getPeer();
+    if (peer == nullptr || peer->isFullScreen())
+        return;
+    if constexpr (RyxProduct::miniMode)
+        if (loudnessProcessor.getEngine().getMiniMode())
+            return;
+    loudnessProcessor.editorWidth.store(getWidth());
+    loudnessProcessor.editorHeight.store(getHeight());
+}
+
+//==================================================================================================
+bool LoudnessAudioProcessorEditor::isInterestedInFileDrag(const juce::StringArray& /*files*/)
+{
+    return false;
+}
+
+void LoudnessAudioProcessorEditor::filesDropped(const juce::StringArray& files, int /*x*/, int /*y*/)
+{
+    loudnessProcessor.loadAudioFiles(files);
+}
+
+//==================================================================================================
+void LoudnessAudioProcessorEditor::newOpenGLContextCreated()
+{
+    // The shader programs and render targets are built here by the frame pipeline.
+}
+
+void LoudnessAudioProcessorEditor::renderOpenGL()
+{
+    renderFrame();
+}
+
+void LoudnessAudioProcessorEditor::renderFrame()
+{
+    // Until the panel passes exist a frame is the background colour; the framework draws the
+    // component layer over it.
+    const juce::ScopedNoDenormals noDenormals;
+    const std::lock_guard<std::mutex> lock(interfaceMutex);
+    const auto background = lookAndFeelManager != nullptr
+                                ? lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_NORMAL)
+                                : juce::Colours::black;
+    juce::OpenGLHelpers::clear(background);
+}
+
+void LoudnessAudioProcessorEditor::openGLContextClosing()
+{
+    const std::lock_guard<std::mutex> lock(rendererListMutex);
+    for (auto* renderer : renderers)
+        renderer->releaseCache();
+}
+} // namespace ryx
