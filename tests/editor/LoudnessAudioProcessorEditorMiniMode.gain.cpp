@@ -1,0 +1,143 @@
+// The gain product's mini mode: a fixed 200 x 180 editor that keeps the stored size for its
+// return, a scale change inside it, and the standalone window's title bar.
+
+#include "editor/EditorTestSupport.h"
+#include "support/TestArtefacts.h"
+
+#include <ryx_loudness/editor/LoudnessEditorLimits.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+
+#include <gtest/gtest.h>
+
+namespace ryx
+{
+namespace
+{
+using test::EditorRig;
+using test::EditorTest;
+
+/** Switches "miniMode" as the header's button or the host does and waits for the editor. */
+void setMiniMode(EditorRig& rig, LoudnessAudioProcessorEditor& editor, bool on)
+{
+    rig.engine().setMiniMode(on);
+    const int width = on ? LoudnessEditorLimits::miniWidth : LoudnessEditorLimits::minWidth;
+    test::pumpUntil([&] { return on ? editor.getWidth() == width : editor.getWidth() >= width; });
+}
+} // namespace
+
+TEST_F(EditorTest, MiniModeIsFixedAndLeavingItRestoresTheStoredSize)
+{
+    struct Case
+    {
+        int storedWidth, storedHeight;
+        int restoredWidth, restoredHeight;
+    };
+    const Case cases[] = {{1200, 700, 1200, 700}, {800, 500, 1024, 576}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "stored " << c.storedWidth << " x " << c.storedHeight);
+        EditorRig rig(false);
+        auto& editor = rig.open();
+        editor.setSize(1200, 700);
+
+        setMiniMode(rig, editor, true);
+        EXPECT_EQ(editor.getWidth(), LoudnessEditorLimits::miniWidth);
+        EXPECT_EQ(editor.getHeight(), LoudnessEditorLimits::miniHeight);
+        EXPECT_FALSE(editor.isResizable());
+        EXPECT_EQ(editor.resizableCorner, nullptr);
+        auto* constrainer = editor.getConstrainer();
+        EXPECT_EQ(constrainer->getMinimumWidth(), 200);
+        EXPECT_EQ(constrainer->getMaximumWidth(), 200);
+        EXPECT_EQ(constrainer->getMinimumHeight(), 180);
+        EXPECT_EQ(constrainer->getMaximumHeight(), 180);
+        EXPECT_EQ(rig.processor->editorWidth.load(), 1200);
+        EXPECT_EQ(rig.processor->editorHeight.load(), 700);
+
+        // Sizes seen in mini mode are not stored; a stored size from elsewhere (the host's
+        // state) is what leaving mini mode returns to, at least 1024 x 576.
+        editor.setSize(300, 300);
+        EXPECT_EQ(rig.processor->editorWidth.load(), 1200);
+        rig.processor->editorWidth = c.storedWidth;
+        rig.processor->editorHeight = c.storedHeight;
+
+        setMiniMode(rig, editor, false);
+        EXPECT_EQ(editor.getWidth(), c.restoredWidth);
+        EXPECT_EQ(editor.getHeight(), c.restoredHeight);
+        EXPECT_TRUE(editor.isResizable());
+        EXPECT_NE(editor.resizableCorner, nullptr);
+        EXPECT_EQ(editor.getConstrainer()->getMinimumWidth(), LoudnessEditorLimits::minWidth);
+        EXPECT_EQ(rig.processor->editorWidth.load(), c.restoredWidth);
+    }
+}
+
+TEST_F(EditorTest, MiniModeOpensSmallAndStaysSmallThroughAScaleChange)
+{
+    EditorRig rig(false);
+    test::ScopedScaleOption option("100% UI Scaling");
+    rig.engine().setMiniMode(true);
+    rig.processor->editorWidth = 1300;
+    rig.processor->editorHeight = 760;
+    auto& editor = rig.open();
+    EXPECT_EQ(editor.getWidth(), LoudnessEditorLimits::miniWidth);
+    EXPECT_EQ(editor.getHeight(), LoudnessEditorLimits::miniHeight);
+
+    option.set("150% UI Scaling");
+    editor.applyScale(-1, -1);
+    EXPECT_FLOAT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), 1.5f);
+    EXPECT_EQ(editor.getWidth(), LoudnessEditorLimits::miniWidth);
+    EXPECT_EQ(editor.getHeight(), LoudnessEditorLimits::miniHeight);
+    EXPECT_EQ(rig.processor->editorWidth.load(), 1300);
+
+    // The picture in logical pixels (the window itself is 1.5 times as large now).
+    const auto background =
+        rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+    juce::Image frame(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g(frame);
+        g.fillAll(background);
+        g.drawImageAt(test::paintComponent(editor), 0, 0);
+    }
+    const auto file = test::writeArtefactPng(frame, "editor/RyxQuelvano-mini");
+    const auto written = juce::ImageFileFormat::loadFrom(file);
+    EXPECT_EQ(written.getWidth(), 200);
+    EXPECT_EQ(written.getHeight(), 180);
+    // No corner resizer in mini mode.
+    EXPECT_EQ(written.getPixelAt(196, 176), background);
+}
+
+TEST_F(EditorTest, MiniModeHidesTheStandaloneWindowsTitleAndButtons)
+{
+    EditorRig rig(true);
+    auto& editor = rig.open(false);
+    juce::DocumentWindow window("Ryx Quelvano", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar(false);
+    window.setContentNonOwned(&editor, true);
+    window.setVisible(true);
+    test::pumpUntil([&] { return editor.isShowing(); });
+    auto* minimise = window.getMinimiseButton();
+    auto* maximise = window.getMaximiseButton();
+    ASSERT_NE(minimise, nullptr);
+    ASSERT_NE(maximise, nullptr);
+
+    setMiniMode(rig, editor, true);
+    EXPECT_TRUE(static_cast<bool>(window.getProperties()["hideDocumentWindowTitle"]));
+    for (auto* button : {minimise, maximise})
+    {
+        EXPECT_FALSE(button->isVisible());
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->getBounds().isEmpty());
+    }
+    EXPECT_TRUE(window.getCloseButton()->isVisible());
+    test::writeComponentPng(window, "editor/RyxQuelvano-standalone-mini-window");
+
+    setMiniMode(rig, editor, false);
+    EXPECT_FALSE(static_cast<bool>(window.getProperties()["hideDocumentWindowTitle"]));
+    for (auto* button : {minimise, maximise})
+    {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_FALSE(button->getBounds().isEmpty());
+    }
+    window.clearContentComponent();
+}
+} // namespace ryx
