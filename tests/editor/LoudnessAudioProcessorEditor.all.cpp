@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace ryx
 {
@@ -363,6 +366,7 @@ TEST_F(EditorTest, CommandMessagesReachTheGuiOncePerPendingFlag)
 TEST_F(EditorTest, ScreenshotOfTheEditorAtItsStartingSize)
 {
     EditorRig rig(false);
+    rig.processor->prepareToPlay(48000.0, 512);
     auto& editor = rig.open();
     ASSERT_EQ(editor.getWidth(), LoudnessEditorLimits::minWidth);
     ASSERT_EQ(editor.getHeight(), LoudnessEditorLimits::minHeight);
@@ -386,5 +390,53 @@ TEST_F(EditorTest, ScreenshotOfTheEditorAtItsStartingSize)
     EXPECT_EQ(written.getPixelAt(2, 2), background);
     // The plug-in's corner resizer sits in the bottom right corner.
     EXPECT_NE(written.getPixelAt(1020, 572), background);
+}
+} // namespace ryx
+
+namespace ryx
+{
+TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
+{
+    EditorRig rig(false);
+    // Prepared, as a host does before it shows the editor: the theme colours are loaded then.
+    rig.processor->prepareToPlay(48000.0, 512);
+    auto& editor = rig.open();
+    const int width = editor.getWidth();
+    const int height = editor.getHeight();
+    struct ReadBack
+    {
+        std::vector<juce::uint8> rgba;
+        std::atomic<bool> done{false};
+    };
+    const auto readBack = std::make_shared<ReadBack>();
+    readBack->rgba.resize(static_cast<size_t>(width * height * 4));
+
+    // One frame of the editor's renderer on its own context, read back before the swap.
+    editor.getOpenGLContext().executeOnGLThread(
+        [readBack, width, height, &editor](juce::OpenGLContext&)
+        {
+            using namespace juce::gl;
+            editor.renderOpenGL();
+            glFinish();
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readBack->rgba.data());
+            readBack->done = true;
+        },
+        false);
+    ASSERT_TRUE(test::pumpUntil([&readBack] { return readBack->done.load(); }, 10000));
+
+    juce::Image frame(juce::Image::ARGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = readBack->rgba.data() + (static_cast<size_t>((height - 1 - y) * width + x) * 4);
+            frame.setPixelAt(x, y, juce::Colour(p[0], p[1], p[2], static_cast<juce::uint8>(255)));
+        }
+    test::writeArtefactPng(frame, juce::String("editor/") + RyxProduct::processorName + "-opengl");
+    const auto background =
+        rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+    for (const auto& probe : {juce::Point<int>(0, 0), juce::Point<int>(width / 2, height / 2),
+                              juce::Point<int>(width - 1, height - 1)})
+        EXPECT_EQ(frame.getPixelAt(probe.x, probe.y), background.withAlpha(1.0f)) << probe.toString();
 }
 } // namespace ryx
