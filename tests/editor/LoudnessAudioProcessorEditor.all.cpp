@@ -366,7 +366,7 @@ TEST_F(EditorTest, CommandMessagesReachTheGuiOncePerPendingFlag)
 TEST_F(EditorTest, ScreenshotOfTheEditorAtItsStartingSize)
 {
     EditorRig rig(false);
-    rig.processor->prepareToPlay(48000.0, 512);
+    rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
     auto& editor = rig.open();
     ASSERT_EQ(editor.getWidth(), LoudnessEditorLimits::minWidth);
     ASSERT_EQ(editor.getHeight(), LoudnessEditorLimits::minHeight);
@@ -398,8 +398,8 @@ namespace ryx
 TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
 {
     EditorRig rig(false);
-    // Prepared, as a host does before it shows the editor: the theme colours are loaded then.
-    rig.processor->prepareToPlay(48000.0, 512);
+    // The theme colours as the engine's prepare loads them (a prepare itself is slow here).
+    rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
     auto& editor = rig.open();
     const int width = editor.getWidth();
     const int height = editor.getHeight();
