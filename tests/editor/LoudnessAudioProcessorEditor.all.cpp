@@ -8,6 +8,7 @@
 #include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/tests/PluginTestGui.h>
 
 #include <RyxProduct.h>
 
@@ -112,7 +113,7 @@ TEST_F(EditorTest, TheBundleNamesAnOpenEditorOrNone)
     }
 }
 
-TEST_F(EditorTest, UnitTestModeHoldsThePlaceholderWithoutOpenGL)
+TEST_F(EditorTest, UnitTestModeHoldsTheTestWindowWithoutOpenGL)
 {
     const ScopedCommandLineForTesting commandLine({"--unit-tests"});
     EditorRig rig(false);
@@ -120,6 +121,7 @@ TEST_F(EditorTest, UnitTestModeHoldsThePlaceholderWithoutOpenGL)
     EXPECT_EQ(editor.getGui(), nullptr);
     ASSERT_NE(editor.getContent(), nullptr);
     EXPECT_EQ(editor.getContent()->getName(), "PluginTestGui");
+    EXPECT_NE(dynamic_cast<PluginTestGui*>(editor.getContent()), nullptr);
     EXPECT_EQ(editor.getContent()->getBounds(), editor.getLocalBounds());
     EXPECT_FALSE(editor.getOpenGLContext().isAttached());
     EXPECT_EQ(editor.getNumObservers(), 0);

@@ -5,6 +5,8 @@
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+#include <ryx_loudness/tests/LoudnessTest.h>
+#include <ryx_loudness/tests/PluginTestGui.h>
 
 #include <RyxProduct.h>
 
@@ -14,15 +16,6 @@ namespace ryx
 {
 namespace editor_main
 {
-/** The content under "--unit-tests": a plain 1280 x 720 component until the self-test window
-    and its runner take this place (the runner then also starts the suites here). */
-std::unique_ptr<juce::Component> makeSelfTestWindow()
-{
-    auto window = std::make_unique<juce::Component>("PluginTestGui");
-    window->setSize(1280, 720);
-    return window;
-}
-
 /** Gives a component the look and feel of role 1 (Normal). The manager has no look-and-feel
     instances yet; until it has (applyLookAndFeel), the component is only marked with its role. */
 void applyNormalLookAndFeel(LoudnessLookAndFeelManager* manager, juce::Component* component)
@@ -45,7 +38,7 @@ LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcesso
 
     if (isUnitTestMode())
     {
-        testWindow = editor_main::makeSelfTestWindow();
+        testWindow = std::make_unique<PluginTestGui>();
         content = testWindow.get();
     }
     else
@@ -75,6 +68,8 @@ LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcesso
     addAndMakeVisible(content);
     setWantsKeyboardFocus(true);
     loudnessProcessor.editorOpened(this);
+    if (testWindow != nullptr)
+        LoudnessTest::startAllTests(&testWindow->getRunner());
 }
 
 LoudnessAudioProcessorEditor::~LoudnessAudioProcessorEditor()

@@ -18,6 +18,7 @@
 namespace ryx
 {
 class LoudnessGui;
+class PluginTestGui;
 
 /**
     Created by LoudnessAudioProcessor::createEditor with the stored editor size; the host or the
@@ -140,7 +141,7 @@ private:
     mutable std::mutex rendererListMutex;
     std::list<Renderer*> renderers;
 
-    std::unique_ptr<juce::Component> testWindow;
+    std::unique_ptr<PluginTestGui> testWindow;
     std::unique_ptr<LoudnessGui> gui;
     juce::Component* content = nullptr;
     juce::OpenGLContext openGLContext;

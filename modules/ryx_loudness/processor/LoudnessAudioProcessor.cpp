@@ -6,7 +6,6 @@
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/processor/LoudnessProcessorBuses.h>
 #include <ryx_loudness/processor/LoudnessStateSerialization.h>
-#include <ryx_loudness/tests/LoudnessTestEditor.h>
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 namespace ryx
 {
 PluginTestGui::PluginTestGui()
+    : juce::Component("PluginTestGui")
 {
     addAndMakeVisible(standard);
     setSize(initialWidth, initialHeight);
