@@ -9,7 +9,7 @@ packages=(
     libboost1.81-dev libsoxr-dev libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-    xvfb xauth ffmpeg
+    xvfb xauth libgl1-mesa-dri ffmpeg
     fonts-material-design-icons-iconfont
 )
 

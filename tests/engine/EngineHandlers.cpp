@@ -198,15 +198,22 @@ TEST(EngineHandlers, GeneralResetClearsTheManualRangeUnlessRangeAutoIsKept)
 TEST(EngineHandlers, PreferDarkDerivesDarkColoursAndThemeColoursAreTaken)
 {
     Loudness engine;
-    engine.setFloat(50, 10.0f);
-    engine.setFloat(51, 20.0f);
-    engine.setFloat(52, 30.0f);
+    engine.setBool(7, false);
+    for (int i = 0; i < 12; ++i)
+        engine.setFloat(50 + i, i < 3 ? 10.0f * static_cast<float>(i + 1) : 230.0f);
     auto& manager = engine.getLookAndFeelManager();
     EXPECT_EQ(manager.getStoredColour(0), juce::Colour(10, 20, 30));
-    engine.setBool(7, !engine.getBool(7));
-    EXPECT_EQ(manager.isDark(), engine.getBool(7));
-    const auto expected = engine.getBool(7)
-                              ? LoudnessLookAndFeelManager::darkVariant(juce::Colour(10, 20, 30))
-                              : juce::Colour(10, 20, 30);
-    EXPECT_EQ(manager.getColour(0), expected);
+    EXPECT_EQ(manager.getColour(0), juce::Colour(10, 20, 30));
+
+    // A light normal colour: dark mode turns every role into a tint of the source hue.
+    engine.setBool(7, true);
+    EXPECT_TRUE(manager.isDark());
+    for (int role = 0; role < 4; ++role)
+    {
+        EXPECT_EQ(manager.getColour(role), manager.getDarkColour(role)) << role;
+        EXPECT_NE(manager.getColour(role), manager.getStoredColour(role)) << role;
+    }
+    engine.setBool(7, false);
+    EXPECT_FALSE(manager.isDark());
+    EXPECT_EQ(manager.getColour(1), juce::Colour(230, 230, 230));
 }

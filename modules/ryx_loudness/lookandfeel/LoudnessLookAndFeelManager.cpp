@@ -1,84 +1,184 @@
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace ryx
 {
-namespace
+namespace lookandfeelmanager
 {
-constexpr int kPreferDarkParam = 7;
+/** Saturation and lightness of the HSL colour that replaces each role's colour in dark mode. */
+struct DarkRow
+{
+    float saturation, lightness;
+};
+constexpr DarkRow darkTable[LoudnessLookAndFeelManager::numRoles] = {
+    {0.68720376f, 0.54f},   // source
+    {0.017482759f, 0.105f}, // normal
+    {0.21290323f, 0.64f},   // target
+    {0.10810811f, 0.68f},   // output
+};
 
+/** A theme parameter's value as an 8-bit channel: truncated, limited to 0..255 (not finite: 0). */
 juce::uint8 toChannel(float value) noexcept
 {
     if (!std::isfinite(value))
         return 0;
-    return static_cast<juce::uint8>(std::clamp(static_cast<int>(value), 0, 255));
+    return static_cast<juce::uint8>(std::clamp(value, 0.0f, 255.0f));
 }
-} // namespace
+
+const juce::Identifier measurementTypeProperty{"measurementType"};
+const juce::Identifier changeCounterProperty{"changeCounter"};
+} // namespace lookandfeelmanager
+
+/** Re-derives the instances on the message thread when a colour change arrives from another. */
+struct LoudnessLookAndFeelManager::InstanceUpdater : public juce::AsyncUpdater
+{
+    explicit InstanceUpdater(LoudnessLookAndFeelManager& m)
+        : owner(m)
+    {
+    }
+    ~InstanceUpdater() override { cancelPendingUpdate(); }
+    void handleAsyncUpdate() override { owner.rederiveInstancesNow(); }
+
+    LoudnessLookAndFeelManager& owner;
+};
+
+int LoudnessLookAndFeelManager::normaliseRole(int role) noexcept
+{
+    return role >= 0 && role < numRoles ? role : ROLE_NORMAL;
+}
 
 LoudnessLookAndFeelManager::LoudnessLookAndFeelManager()
+    : monospacedFonts([this](float height) { return createMonospacedFont(height); })
+    , uiFonts([this](float height) { return createFont(height); })
+    , iconFonts([](float height) { return makeEmbeddedFont("icon_font_ttf", height + 2.0f); })
+    , instanceUpdater(std::make_unique<InstanceUpdater>(*this))
 {
-    stored.fill(juce::Colour(0xff808080));
+    stored.fill(juce::Colours::transparentBlack);
     effective = stored;
 }
 
-LoudnessLookAndFeelManager::~LoudnessLookAndFeelManager() = default;
-
-void LoudnessLookAndFeelManager::themeColourChanged(const LoudnessParams& params, int index, float value)
+LoudnessLookAndFeelManager::~LoudnessLookAndFeelManager()
 {
-    if (index < firstColourParam || index > lastColourParam)
-        return;
-    const int role = (index - firstColourParam) / 3;
-    const int channel = (index - firstColourParam) % 3;
+    instanceUpdater.reset();
+    for (auto& instance : instances)
+        instance.reset();
+    for (auto& cache : textures)
     {
-        const std::lock_guard<std::mutex> lock(colourMutex);
-        auto& colour = stored[static_cast<size_t>(role)];
-        juce::uint8 rgb[3] = {colour.getRed(), colour.getGreen(), colour.getBlue()};
-        rgb[channel] = toChannel(value);
-        colour = juce::Colour(rgb[0], rgb[1], rgb[2], static_cast<juce::uint8>(255));
-        deriveLocked(params.getBool(kPreferDarkParam));
+        cache.contextImages.clear();
+        cache.image = {};
     }
-    notifyColourListeners();
 }
 
-void LoudnessLookAndFeelManager::updateColours(bool darkScheme)
+//==================================================================================================
+void LoudnessLookAndFeelManager::themeColourChanged(const LoudnessParams& params, int index, float value)
+{
+    const bool darkMode = params.getBool(PLUGIN_PARAM_BOOL_PREFER_DARK);
+    {
+        const std::lock_guard<std::mutex> lock(colourMutex);
+        if (index >= firstColourParam && index <= lastColourParam)
+        {
+            auto& colour = stored[static_cast<size_t>((index - firstColourParam) / 3)];
+            juce::uint8 rgb[3] = {colour.getRed(), colour.getGreen(), colour.getBlue()};
+            rgb[(index - firstColourParam) % 3] = lookandfeelmanager::toChannel(value);
+            colour = juce::Colour(rgb[0], rgb[1], rgb[2], static_cast<juce::uint8>(255));
+        }
+        deriveLocked(darkMode);
+    }
+    rederiveInstances();
+}
+
+void LoudnessLookAndFeelManager::updateColours(bool darkMode)
 {
     {
         const std::lock_guard<std::mutex> lock(colourMutex);
-        deriveLocked(darkScheme);
+        deriveLocked(darkMode);
     }
-    notifyColourListeners();
+    rederiveInstances();
 }
 
 void LoudnessLookAndFeelManager::loadThemeColours(const LoudnessParams& params)
 {
+    const bool darkMode = params.getBool(PLUGIN_PARAM_BOOL_PREFER_DARK);
     {
         const std::lock_guard<std::mutex> lock(colourMutex);
-        for (int role = 0; role < numRoles; ++role)
+        for (int r = 0; r < numRoles; ++r)
         {
-            const int first = firstColourParam + role * 3;
-            stored[static_cast<size_t>(role)] =
-                juce::Colour(toChannel(params.getFloat(first)), toChannel(params.getFloat(first + 1)),
-                             toChannel(params.getFloat(first + 2)), static_cast<juce::uint8>(255));
+            const int first = firstColourParam + r * 3;
+            stored[static_cast<size_t>(r)] = juce::Colour(
+                lookandfeelmanager::toChannel(params.getFloat(first)),
+                lookandfeelmanager::toChannel(params.getFloat(first + 1)),
+                lookandfeelmanager::toChannel(params.getFloat(first + 2)), static_cast<juce::uint8>(255));
         }
-        deriveLocked(params.getBool(kPreferDarkParam));
+        deriveLocked(darkMode);
     }
-    notifyColourListeners();
+    rederiveInstances();
+}
+
+void LoudnessLookAndFeelManager::commitDarkColours(LoudnessParams& params)
+{
+    std::array<juce::Colour, numRoles> committed;
+    {
+        const std::lock_guard<std::mutex> lock(colourMutex);
+        stored = effective;
+        committed = stored;
+    }
+    rederiveInstances();
+    for (int r = 0; r < numRoles; ++r)
+    {
+        const juce::Colour c = committed[static_cast<size_t>(r)];
+        const int first = firstColourParam + r * 3;
+        params.setFloat(first, static_cast<float>(c.getRed()));
+        params.setFloat(first + 1, static_cast<float>(c.getGreen()));
+        params.setFloat(first + 2, static_cast<float>(c.getBlue()));
+    }
+}
+
+juce::Colour LoudnessLookAndFeelManager::getDarkColour(int role) const
+{
+    const std::lock_guard<std::mutex> lock(colourMutex);
+    return darkColourLocked(role);
+}
+
+juce::Colour LoudnessLookAndFeelManager::darkColourLocked(int role) const
+{
+    const int r = normaliseRole(role);
+    const juce::Colour normal = stored[ROLE_NORMAL];
+    if (normal.getLightness() < 0.5f)
+        return stored[static_cast<size_t>(r)];
+    const auto& row = lookandfeelmanager::darkTable[r];
+    return juce::Colour::fromHSL(stored[ROLE_SOURCE].getHue(), row.saturation, row.lightness, 1.0f);
+}
+
+void LoudnessLookAndFeelManager::deriveLocked(bool darkMode)
+{
+    dark = darkMode;
+    for (int r = 0; r < numRoles; ++r)
+        effective[static_cast<size_t>(r)] = darkMode ? darkColourLocked(r) : stored[static_cast<size_t>(r)];
 }
 
 juce::Colour LoudnessLookAndFeelManager::getStoredColour(int role) const
 {
     const std::lock_guard<std::mutex> lock(colourMutex);
-    return role >= 0 && role < numRoles ? stored[static_cast<size_t>(role)] : juce::Colours::black;
+    return stored[static_cast<size_t>(normaliseRole(role))];
 }
 
 juce::Colour LoudnessLookAndFeelManager::getColour(int role) const
 {
     const std::lock_guard<std::mutex> lock(colourMutex);
-    return role >= 0 && role < numRoles ? effective[static_cast<size_t>(role)] : juce::Colours::black;
+    return effective[static_cast<size_t>(normaliseRole(role))];
+}
+
+std::array<juce::Colour, LoudnessLookAndFeelManager::numRoles> LoudnessLookAndFeelManager::getColours() const
+{
+    const std::lock_guard<std::mutex> lock(colourMutex);
+    return effective;
 }
 
 bool LoudnessLookAndFeelManager::isDark() const
@@ -87,48 +187,69 @@ bool LoudnessLookAndFeelManager::isDark() const
     return dark;
 }
 
-int LoudnessLookAndFeelManager::getColourGeneration() const
+void LoudnessLookAndFeelManager::rederiveInstances()
 {
-    const std::lock_guard<std::mutex> lock(colourMutex);
-    return generation;
+    // The instances belong to the message thread: a change from the host's automation or audio
+    // thread re-derives them there, a little later.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
+    {
+        instanceUpdater->cancelPendingUpdate();
+        rederiveInstancesNow();
+    }
+    else
+    {
+        instanceUpdater->triggerAsyncUpdate();
+    }
 }
 
-int LoudnessLookAndFeelManager::addColourListener(ColourListener listener)
+void LoudnessLookAndFeelManager::rederiveInstancesNow()
 {
-    const std::lock_guard<std::mutex> lock(listenerMutex);
-    const int id = nextListenerId++;
-    listeners.emplace_back(id, std::move(listener));
-    return id;
+    for (auto& instance : instances)
+        if (instance != nullptr)
+            instance->updateColourScheme();
 }
 
-void LoudnessLookAndFeelManager::removeColourListener(int id)
+//==================================================================================================
+LoudnessLookAndFeel* LoudnessLookAndFeelManager::getLookAndFeel(int role)
 {
-    const std::lock_guard<std::mutex> lock(listenerMutex);
-    listeners.erase(
-        std::remove_if(listeners.begin(), listeners.end(), [id](const auto& e) { return e.first == id; }),
-        listeners.end());
+    auto& slot = instances[static_cast<size_t>(normaliseRole(role))];
+    if (slot == nullptr)
+        slot = std::make_unique<LoudnessLookAndFeel>(this, normaliseRole(role));
+    return slot.get();
 }
 
-juce::Colour LoudnessLookAndFeelManager::darkVariant(juce::Colour colour)
+void LoudnessLookAndFeelManager::refreshLookAndFeel(int role)
 {
-    // Keep the hue; lift dark colours so they stay visible on a dark background.
-    const float brightness = colour.getBrightness();
-    return colour.withBrightness(0.35f + 0.65f * brightness).withAlpha(static_cast<juce::uint8>(255));
+    getLookAndFeel(role)->updateColourScheme();
 }
 
-void LoudnessLookAndFeelManager::deriveLocked(bool darkScheme)
+void LoudnessLookAndFeelManager::applyLookAndFeel(int role, juce::Component* component)
 {
-    dark = darkScheme;
-    for (size_t role = 0; role < stored.size(); ++role)
-        effective[role] = darkScheme ? darkVariant(stored[role]) : stored[role];
-    ++generation;
+    if (component == nullptr)
+        return;
+    const int r = normaliseRole(role);
+    LoudnessLookAndFeel* laf = getLookAndFeel(r);
+    const int counter = laf->getChangeCounter();
+    auto& properties = component->getProperties();
+    if (&component->getLookAndFeel() == laf)
+    {
+        const int seen = properties.getWithDefault(lookandfeelmanager::changeCounterProperty, 0);
+        if (seen != counter)
+        {
+            properties.set(lookandfeelmanager::changeCounterProperty, counter);
+            component->colourChanged();
+        }
+        return;
+    }
+    properties.set(lookandfeelmanager::measurementTypeProperty, r);
+    properties.set(lookandfeelmanager::changeCounterProperty, counter);
+    component->setLookAndFeel(laf);
 }
 
-void LoudnessLookAndFeelManager::notifyColourListeners()
+void LoudnessLookAndFeelManager::reapplyLookAndFeel(juce::Component& component)
 {
-    const std::lock_guard<std::mutex> lock(listenerMutex);
-    for (auto& entry : listeners)
-        if (entry.second)
-            entry.second();
+    const int role = component.getProperties().getWithDefault(lookandfeelmanager::measurementTypeProperty, 1);
+    applyLookAndFeel(role, &component);
 }
 } // namespace ryx

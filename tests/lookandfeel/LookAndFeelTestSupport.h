@@ -1,0 +1,107 @@
+#pragma once
+
+// Shared pieces of the look-and-feel tests: theme colours loaded into a manager, and a software
+// renderer that records what is filled in which colour.
+
+#include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace ryx::test
+{
+/** Writes the four colours (source, normal, target, output) and "preferDark" into the store
+    and loads them into the manager. */
+inline void loadThemeColours(LoudnessLookAndFeelManager& manager, LoudnessParams& params,
+                             const std::array<juce::Colour, 4>& colours, bool preferDark)
+{
+    for (int role = 0; role < 4; ++role)
+    {
+        const juce::Colour c = colours[static_cast<size_t>(role)];
+        params.setFloat(50 + role * 3, c.getRed(), true);
+        params.setFloat(51 + role * 3, c.getGreen(), true);
+        params.setFloat(52 + role * 3, c.getBlue(), true);
+    }
+    params.setBool(PLUGIN_PARAM_BOOL_PREFER_DARK, preferDark, true);
+    manager.loadThemeColours(params);
+}
+
+/** What a RecordingRenderer saw: every path and rectangle fill (the bounds as the drawing passed
+    them, no transform applied, and the fill's colour or whether it was an image fill), every
+    glyph (its origin and colour), the last fill and opacity set. */
+struct Recording
+{
+    struct Fill
+    {
+        juce::Rectangle<float> bounds;
+        juce::Colour colour;
+        bool image = false;
+    };
+    struct Glyph
+    {
+        float x, y;
+        juce::Colour colour;
+    };
+
+    std::vector<Fill> fills;
+    std::vector<Glyph> glyphs;
+    juce::FillType current;
+    int fillChanges = 0;
+    float lastOpacity = -1.0f;
+};
+
+/** A software renderer into an image that records what is drawn (see Recording). */
+class RecordingRenderer : public juce::LowLevelGraphicsSoftwareRenderer, public Recording
+{
+public:
+    explicit RecordingRenderer(const juce::Image& target)
+        : juce::LowLevelGraphicsSoftwareRenderer(target)
+    {
+    }
+
+    /** A copy of what was recorded so far. */
+    Recording recorded() const { return *this; }
+
+    void setFill(const juce::FillType& fill) override
+    {
+        current = fill;
+        ++fillChanges;
+        juce::LowLevelGraphicsSoftwareRenderer::setFill(fill);
+    }
+    void setOpacity(float opacity) override
+    {
+        lastOpacity = opacity;
+        juce::LowLevelGraphicsSoftwareRenderer::setOpacity(opacity);
+    }
+    void fillPath(const juce::Path& path, const juce::AffineTransform& transform) override
+    {
+        record(path.getBoundsTransformed(transform));
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath(path, transform);
+    }
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        record(r);
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r);
+    }
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        record(r.toFloat());
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+    void drawGlyph(int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        glyphs.push_back({transform.getTranslationX(), transform.getTranslationY(), current.colour});
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyphNumber, transform);
+    }
+
+private:
+    void record(juce::Rectangle<float> bounds)
+    {
+        fills.push_back({bounds, current.colour, current.isTiledImage()});
+    }
+};
+} // namespace ryx::test
