@@ -14,6 +14,14 @@
 
 namespace ryx::test
 {
+/** Theme colours (source, normal, target, output) of a light theme and of a dark one. */
+inline const std::array<juce::Colour, 4> lightTheme = {juce::Colour(42, 157, 143),
+                                                       juce::Colour(236, 232, 224),
+                                                       juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)};
+inline const std::array<juce::Colour, 4> darkTheme = {juce::Colour(90, 160, 220), juce::Colour(40, 44, 52),
+                                                      juce::Colour(230, 140, 60),
+                                                      juce::Colour(220, 225, 235)};
+
 /** Writes the four colours (source, normal, target, output) and "preferDark" into the store
     and loads them into the manager. */
 inline void loadThemeColours(LoudnessLookAndFeelManager& manager, LoudnessParams& params,

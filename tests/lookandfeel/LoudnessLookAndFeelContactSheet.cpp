@@ -18,8 +18,6 @@ namespace
 {
 using Bar = juce::TabbedButtonBar;
 
-const std::array<juce::Colour, 4> sheetTheme = {juce::Colour(42, 157, 143), juce::Colour(236, 232, 224),
-                                                juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)};
 constexpr int tabRole = 0;    // tabs take the source colour as their accent
 constexpr int chromeRole = 3; // window and tooltip in the output role, as the standalone's default
 const juce::String tipText = "Short-term loudness: 3 s window, updated every 100 ms";
@@ -95,8 +93,8 @@ class LoudnessLookAndFeelContactSheet : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test::loadThemeColours(lightManager, lightParams, sheetTheme, false);
-        test::loadThemeColours(darkManager, darkParams, sheetTheme, true);
+        test::loadThemeColours(lightManager, lightParams, test::lightTheme, false);
+        test::loadThemeColours(darkManager, darkParams, test::lightTheme, true);
         // The theme textures come from an OpenGL context; without a display the dark half is
         // drawn without them.
         if (test::hasDisplay())

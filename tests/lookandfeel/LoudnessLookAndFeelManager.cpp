@@ -14,16 +14,16 @@ namespace ryx
 {
 namespace
 {
-const std::array<juce::Colour, 4> lightTheme = {juce::Colour(42, 157, 143), juce::Colour(236, 232, 224),
-                                                juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)};
-
 /** The four effective colours of the light theme in dark mode: HSL tints of the source hue. */
 const juce::uint32 lightThemeInDarkMode[4] = {0xff39dac7, 0xff1a1b1b, 0xff90b7b2, 0xffa5b6b4};
 
 /** A manager with the light theme loaded from its parameter store. */
 struct Themed
 {
-    explicit Themed(bool preferDark) { test::loadThemeColours(manager, params, lightTheme, preferDark); }
+    explicit Themed(bool preferDark)
+    {
+        test::loadThemeColours(manager, params, test::lightTheme, preferDark);
+    }
     LoudnessLookAndFeelManager manager;
     LoudnessParams params;
 };
@@ -63,7 +63,7 @@ TEST(LoudnessLookAndFeelManager, DarkModeMapsALightThemeThroughTheTable)
     {
         EXPECT_EQ(manager.getColour(role).getARGB(), lightThemeInDarkMode[role]) << role;
         EXPECT_EQ(manager.getDarkColour(role).getARGB(), lightThemeInDarkMode[role]) << role;
-        EXPECT_EQ(manager.getStoredColour(role), lightTheme[static_cast<size_t>(role)]) << role;
+        EXPECT_EQ(manager.getStoredColour(role), test::lightTheme[static_cast<size_t>(role)]) << role;
     }
     // Roles outside 0..3 index the normal row.
     EXPECT_EQ(manager.getDarkColour(-1).getARGB(), lightThemeInDarkMode[1]);
@@ -75,7 +75,7 @@ TEST(LoudnessLookAndFeelManager, DarkModeMapsALightThemeThroughTheTable)
 
     manager.updateColours(false);
     for (int role = 0; role < 4; ++role)
-        EXPECT_EQ(manager.getColour(role), lightTheme[static_cast<size_t>(role)]) << role;
+        EXPECT_EQ(manager.getColour(role), test::lightTheme[static_cast<size_t>(role)]) << role;
 }
 
 TEST(LoudnessLookAndFeelManager, DarkModeKeepsAThemeWhoseNormalColourIsDark)
@@ -91,7 +91,7 @@ TEST(LoudnessLookAndFeelManager, DarkModeKeepsAThemeWhoseNormalColourIsDark)
     {
         LoudnessLookAndFeelManager manager;
         LoudnessParams params;
-        auto theme = lightTheme;
+        auto theme = test::lightTheme;
         theme[1] = c.normal;
         test::loadThemeColours(manager, params, theme, true);
         for (int role = 0; role < 4; ++role)
@@ -134,7 +134,8 @@ TEST(LoudnessLookAndFeelManager, ThemeColourChangeSetsOneChannelAndRederivesEver
         {
             if (role != c.role)
             {
-                EXPECT_EQ(manager.getStoredColour(role), lightTheme[static_cast<size_t>(role)]) << c.index;
+                EXPECT_EQ(manager.getStoredColour(role), test::lightTheme[static_cast<size_t>(role)])
+                    << c.index;
             }
         }
     }
@@ -153,7 +154,7 @@ TEST(LoudnessLookAndFeelManager, OtherIndicesOnlyRederiveWithTheStoresDarkMode)
     EXPECT_TRUE(manager.isDark());
     for (int role = 0; role < 4; ++role)
     {
-        EXPECT_EQ(manager.getStoredColour(role), lightTheme[static_cast<size_t>(role)]);
+        EXPECT_EQ(manager.getStoredColour(role), test::lightTheme[static_cast<size_t>(role)]);
         EXPECT_EQ(manager.getColour(role).getARGB(), lightThemeInDarkMode[role]);
     }
 }

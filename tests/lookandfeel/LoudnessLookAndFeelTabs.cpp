@@ -149,13 +149,7 @@ struct TabBarFixture
     TabBarFixture(bool dark, int orientation = Bar::TabsAtTop)
         : bar(static_cast<Bar::Orientation>(orientation))
     {
-        test::loadThemeColours(
-            manager, params,
-            dark ? std::array<juce::Colour, 4>{juce::Colour(90, 160, 220), juce::Colour(40, 44, 52),
-                                               juce::Colour(230, 140, 60), juce::Colour(220, 225, 235)}
-                 : std::array<juce::Colour, 4>{juce::Colour(42, 157, 143), juce::Colour(236, 232, 224),
-                                               juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)},
-            false);
+        test::loadThemeColours(manager, params, dark ? test::darkTheme : test::lightTheme, false);
         manager.applyLookAndFeel(2, &bar);
         for (const char* name : {"Meter", "History", "Spectrum", "Settings"})
             bar.addTab(name, juce::Colours::grey, -1);

@@ -18,11 +18,6 @@ const int textureHeights[4] = {1024, 576, 1024, 1024};
 /** The embedded default picture of each kind. */
 const char* const textureResources[4] = {"background_jpg", "slider_jpg", "meter_jpg", "panel_jpg"};
 
-const std::array<juce::Colour, 4> darkTheme = {juce::Colour(90, 160, 220), juce::Colour(40, 44, 52),
-                                               juce::Colour(230, 140, 60), juce::Colour(220, 225, 235)};
-const std::array<juce::Colour, 4> lightTheme = {juce::Colour(42, 157, 143), juce::Colour(236, 232, 224),
-                                                juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)};
-
 juce::Image decodeResource(const char* name)
 {
     const PluginResource resource = PluginResources::find(name);
@@ -57,7 +52,7 @@ TEST(LoudnessLookAndFeelTextures, NothingIsDrawnBeforeAnImageExists)
 {
     LoudnessLookAndFeelManager manager;
     LoudnessParams params;
-    test::loadThemeColours(manager, params, darkTheme, false);
+    test::loadThemeColours(manager, params, test::darkTheme, false);
     juce::Image target(juce::Image::ARGB, 40, 40, true);
     test::RecordingRenderer renderer(target);
     juce::Graphics g(renderer);
@@ -234,7 +229,7 @@ TEST_F(LoudnessLookAndFeelTexturesOnContext, OverlayFillsItsShapeOnDarkBackgroun
           Case{true, TEXTURE_SHAPE_ELLIPSE, 1}, Case{true, 3, 0}, Case{false, TEXTURE_SHAPE_RECTANGLE, 0}})
     {
         SCOPED_TRACE(testing::Message() << "dark " << c.dark << " shape " << c.shape);
-        test::loadThemeColours(manager, params, c.dark ? darkTheme : lightTheme, false);
+        test::loadThemeColours(manager, params, c.dark ? test::darkTheme : test::lightTheme, false);
         juce::Image target(juce::Image::ARGB, 80, 80, true);
         test::RecordingRenderer renderer(target);
         {
@@ -264,7 +259,7 @@ TEST_F(LoudnessLookAndFeelTexturesOnContext, OverlayPlacesTheImageAtItsSizeFlipp
 {
     update();
     LoudnessParams params;
-    test::loadThemeColours(manager, params, darkTheme, false);
+    test::loadThemeColours(manager, params, test::darkTheme, false);
     const juce::Image& panel = manager.getTextureCache(TEXTURE_PANEL).image;
 
     // Own size at the area's corner: a pixel of the area is the image's pixel.

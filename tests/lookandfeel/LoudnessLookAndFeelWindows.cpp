@@ -11,10 +11,9 @@ namespace ryx
 {
 namespace
 {
-const std::array<juce::Colour, 4> darkTheme = {juce::Colour(90, 160, 220), juce::Colour(40, 44, 52),
-                                               juce::Colour(230, 140, 60), juce::Colour(220, 225, 235)};
-const std::array<juce::Colour, 4> lightTheme = {juce::Colour(42, 157, 143), juce::Colour(150, 140, 128),
-                                                juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)};
+const std::array<juce::Colour, 4> windowsLightTheme = {juce::Colour(42, 157, 143),
+                                                       juce::Colour(150, 140, 128),
+                                                       juce::Colour(200, 120, 40), juce::Colour(30, 40, 60)};
 
 const juce::String longTip =
     juce::String::repeatedString("Integrated loudness of the whole programme, gated. ", 12);
@@ -23,7 +22,7 @@ struct TooltipFixture
 {
     TooltipFixture()
     {
-        test::loadThemeColours(manager, params, darkTheme, false);
+        test::loadThemeColours(manager, params, test::darkTheme, false);
         laf = manager.getLookAndFeel(3);
     }
 
@@ -119,7 +118,7 @@ TEST(LoudnessLookAndFeelWindows, TooltipPaintsBackgroundOutlineAndText)
     {
         LoudnessLookAndFeelManager manager;
         LoudnessParams params;
-        test::loadThemeColours(manager, params, dark ? darkTheme : lightTheme, false);
+        test::loadThemeColours(manager, params, dark ? test::darkTheme : windowsLightTheme, false);
         auto* laf = manager.getLookAndFeel(1);
         const juce::String tip = "Momentary";
         const auto bounds = laf->getTooltipBounds(tip, {100, 100}, {0, 0, 800, 600});
@@ -177,7 +176,7 @@ struct WindowFixture
 
 TEST(LoudnessLookAndFeelWindows, TitleBarCentresTheNameOrHidesIt)
 {
-    WindowFixture f(lightTheme);
+    WindowFixture f(windowsLightTheme);
     juce::Font font = f.manager.getFont(13.0f);
     font.setHeight(26.0f * 0.65f);
     const int textW = static_cast<int>(std::ceil(font.getStringWidthFloat("Ryx Quelvano")));
@@ -216,7 +215,7 @@ TEST(LoudnessLookAndFeelWindows, WindowBackgroundIsAGradientWhenLightAndFlatWhen
 {
     for (const bool dark : {false, true})
     {
-        WindowFixture f(dark ? darkTheme : lightTheme);
+        WindowFixture f(dark ? test::darkTheme : windowsLightTheme);
         juce::Image image(juce::Image::ARGB, 400, 200, true);
         {
             juce::Graphics g(image);
