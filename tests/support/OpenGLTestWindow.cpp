@@ -3,8 +3,29 @@
 #include <atomic>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 namespace ryx::test
 {
+void keepGraphicsDriversLoaded()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*)
+        {
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr)
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
 struct OpenGLTestWindow::Impl : public juce::OpenGLRenderer
 {
     void newOpenGLContextCreated() override {}
@@ -71,7 +92,10 @@ bool OpenGLTestWindow::runOnRenderThread(std::function<void()> job, int timeoutM
         messageManager->runDispatchLoopUntil(5);
     }
     if (impl->finished.load() != before)
+    {
+        keepGraphicsDriversLoaded();
         return true;
+    }
     const std::lock_guard<std::mutex> lock(impl->mutex);
     impl->pending = nullptr;
     return false;

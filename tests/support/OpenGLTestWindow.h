@@ -10,6 +10,12 @@
 
 namespace ryx::test
 {
+/** In builds with AddressSanitizer: keeps the Mesa driver libraries (".../dri/...") that OpenGL
+    contexts have loaded mapped until the process ends. Mesa unloads them when the display
+    closes, and what they hold then shows as unnamed leaks in the report at exit; kept, their
+    data stays a root. OpenGLTestWindow calls it once a context has rendered. Any thread. */
+void keepGraphicsDriversLoaded();
+
 class OpenGLTestWindow
 {
 public:
