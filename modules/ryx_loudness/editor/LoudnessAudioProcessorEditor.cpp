@@ -16,13 +16,11 @@ namespace ryx
 {
 namespace editor_main
 {
-/** Gives a component the look and feel of role 1 (Normal). The manager has no look-and-feel
-    instances yet; until it has (applyLookAndFeel), the component is only marked with its role. */
+/** Gives a component the look and feel of role 1 (Normal); nothing without a manager. */
 void applyNormalLookAndFeel(LoudnessLookAndFeelManager* manager, juce::Component* component)
 {
-    if (manager == nullptr || component == nullptr)
-        return;
-    component->getProperties().set("measurementType", LoudnessLookAndFeelManager::ROLE_NORMAL);
+    if (manager != nullptr)
+        manager->applyLookAndFeel(LoudnessLookAndFeelManager::ROLE_NORMAL, component);
 }
 } // namespace editor_main
 
