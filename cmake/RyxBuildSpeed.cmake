@@ -8,10 +8,10 @@
 #     and reused by all targets of that kind.
 #
 # A new target joins both with one call after it is made:
-#     ryx_fast_target(<target> LIBRARY)   a static library linked into plug-ins (position-
-#                                         independent, hidden visibility)
-#     ryx_fast_target(<target> TEST)      a test executable or a library linked only into tests
-#                                         (GoogleTest is in its precompiled header)
+#     ryx_fast_target(<target> LIBRARY)   a library of ours, made position-independent with
+#                                         hidden visibility (what plug-ins need)
+#     ryx_fast_target(<target> TEST)      a test executable or a library linked only into tests;
+#                                         it gets GoogleTest, which is in its precompiled header
 # Sources in a unity batch share one translation unit: names in anonymous namespaces and
 # file-static helpers must be unique to their file, macros are #undef'd at the end of the file
 # that defines them, and no file says `using namespace` at file scope. A source that cannot
@@ -41,8 +41,8 @@ set(ryx_pch_common
 
 # The precompiled headers live in two holder targets, each compiling one empty file with the
 # flags of its kind; every other target of the kind reuses the holder's header, so a target of
-# a kind must have the holder's compile flags and definitions (ryx_juce's, ryx_warnings,
-# ryx_sanitizers; PIC and hidden visibility for LIBRARY).
+# a kind must have the holder's compile flags and definitions: link ryx_juce (or a library that
+# does) and call ryx_own_target (warnings, sanitizers); ryx_fast_target adds the rest.
 function(ryx_make_pch_holder name kind)
     set(source "${CMAKE_BINARY_DIR}/generated/pch/${name}.cpp")
     if(NOT EXISTS "${source}")
@@ -57,7 +57,9 @@ function(ryx_make_pch_holder name kind)
             CXX_VISIBILITY_PRESET hidden)
         target_precompile_headers(${name} PRIVATE ${ryx_pch_common})
     else()
-        find_package(GTest CONFIG REQUIRED)
+        if(NOT TARGET GTest::gtest)
+            find_package(GTest CONFIG REQUIRED)
+        endif()
         target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
         target_precompile_headers(${name} PRIVATE ${ryx_pch_common} <gtest/gtest.h> <gmock/gmock.h>)
     endif()
@@ -75,6 +77,17 @@ function(ryx_fast_target target kind)
         # In a unity batch every source is an included file, and GCC warns about anonymous-
         # namespace bases (test fixtures) in included files as it would in a header.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(kind STREQUAL "LIBRARY")
+        set_target_properties(${target} PROPERTIES
+            POSITION_INDEPENDENT_CODE ON
+            VISIBILITY_INLINES_HIDDEN ON
+            CXX_VISIBILITY_PRESET hidden)
+    else()
+        if(NOT TARGET GTest::gtest)
+            find_package(GTest CONFIG REQUIRED)
+        endif()
+        target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
     endif()
     if(NOT RYX_PRECOMPILED_HEADERS)
         return()

@@ -68,6 +68,7 @@ function(ryx_add_aax_bundle product)
     add_library(${target} MODULE ${sources})
     target_link_libraries(${target} PRIVATE ryx_loudness_${product})
     ryx_own_target(${target})
+    ryx_fast_target(${target} LIBRARY)
     target_compile_definitions(${target} PRIVATE
         RYX_AAX_BUILDING_BUNDLE=1 "RYX_AAX_EFFECT_ID=\"com.ryxsoftware.${product}\"")
     target_link_options(${target} PRIVATE
