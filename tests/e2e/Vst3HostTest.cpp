@@ -151,6 +151,20 @@ TEST(Vst3Host, ImpulseComesOutAtTheReportedLatency)
     plugin->releaseResources();
 }
 
+namespace
+{
+/** The plug-in's own block inside the state JUCE's host keeps (the component's state). */
+juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock state;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(),
+                                                                static_cast<int>(hostState.getSize())))
+        if (auto* component = xml->getChildByName("IComponent"))
+            state.fromBase64Encoding(component->getAllSubText());
+    return state;
+}
+} // namespace
+
 TEST(Vst3Host, AutomationReachesThePlugin)
 {
     juce::String error;
@@ -167,17 +181,58 @@ TEST(Vst3Host, AutomationReachesThePlugin)
     // The host's state wraps the plug-in's own block as the VST3 component state.
     juce::MemoryBlock hostState;
     plugin->getStateInformation(hostState);
-    const auto hostXml =
-        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
-    ASSERT_NE(hostXml, nullptr);
-    auto* component = hostXml->getChildByName("IComponent");
-    ASSERT_NE(component, nullptr);
-    juce::MemoryBlock state;
-    ASSERT_TRUE(state.fromBase64Encoding(component->getAllSubText()));
+    const auto state = componentState(hostState);
+    ASSERT_GT(state.getSize(), 0u);
     const auto xml =
         juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("RyxQuelvano"));
     EXPECT_NEAR(xml->getDoubleAttribute("dryWet", -1.0), 25.0, 0.01);
     plugin->releaseResources();
+}
+
+TEST(Vst3Host, SaveAndRestoreKeepEveryValueExactly)
+{
+    // One round trip through JUCE's VST3 hosting once turned 0.4 into 0.39999998 and 1.0 into
+    // 0.99999994: a float normalised and back. The saved state after a round trip must equal the
+    // first, byte for byte.
+    juce::String error;
+    auto first = loadQuelvano(error);
+    ASSERT_NE(first, nullptr) << error;
+    first->prepareToPlay(48000.0, 512);
+    auto* dryWet =
+        findParameter(*first, ryx::PluginParams::getFloatParamName(ryx::PLUGIN_PARAM_FLOAT_DRY_WET));
+    ASSERT_NE(dryWet, nullptr);
+    dryWet->setValueNotifyingHost(0.3141592f);
+    impulseResponse(*first, 512, 2);
+    juce::MemoryBlock saved;
+    first->getStateInformation(saved);
+    const auto firstState = componentState(saved);
+    ASSERT_GT(firstState.getSize(), 9u);
+    const auto firstXml =
+        juce::AudioProcessor::getXmlFromBinary(firstState.getData(), static_cast<int>(firstState.getSize()));
+    ASSERT_NE(firstXml, nullptr);
+    EXPECT_EQ(firstXml->getDoubleAttribute("historyLengthSecs"), static_cast<double>(0.4f));
+    EXPECT_EQ(firstXml->getDoubleAttribute("historyLengthMins"), 1.0);
+
+    auto second = loadQuelvano(error);
+    ASSERT_NE(second, nullptr) << error;
+    second->prepareToPlay(48000.0, 512);
+    second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    impulseResponse(*second, 512, 2);
+    juce::MemoryBlock again;
+    second->getStateInformation(again);
+    const auto secondState = componentState(again);
+    EXPECT_EQ(firstState, secondState);
+    EXPECT_EQ(saved, again) << "the host's whole block";
+    const auto secondXml = juce::AudioProcessor::getXmlFromBinary(secondState.getData(),
+                                                                  static_cast<int>(secondState.getSize()));
+    ASSERT_NE(secondXml, nullptr);
+    for (int i = 0; i < firstXml->getNumAttributes(); ++i)
+        EXPECT_EQ(secondXml->getStringAttribute(firstXml->getAttributeName(i)),
+                  firstXml->getAttributeValue(i))
+            << firstXml->getAttributeName(i);
+    first->releaseResources();
+    second->releaseResources();
 }

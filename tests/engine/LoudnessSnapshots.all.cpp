@@ -3,6 +3,7 @@
 
 #include "support/TestConstants.h"
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshots.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshotsFiles.h>
 
@@ -253,6 +254,28 @@ TEST(LoudnessSnapshots, InvalidChannelsAreSkippedAndMissingAccumulatorsCountOne)
     // Without a row, the named children are read; unknown names are ignored.
     EXPECT_EQ(s.fromValueTree(tree, std::nullopt), 0);
     EXPECT_EQ(s.getChannelCount(), 3);
+}
+
+TEST(LoudnessSnapshots, TreeOfMoreChannelsThanTheEngineMeasuresIsRefused)
+{
+    // A damaged state once resized every row to its channel count, a billion channels too.
+    LoudnessSnapshots s;
+    s.resize(2);
+    const auto kept = ramp(4, 2.0f);
+    s.storeChannel(source, 1, 4, kept.data(), 3.0f, true);
+    auto tree = s.toValueTree(2, std::nullopt);
+    for (const int channels : {ryx::kLoudnessMaxChannels + 1, 1000000000})
+    {
+        tree.setProperty("channelCount", channels, nullptr);
+        EXPECT_EQ(s.countReadableChannels(tree, std::nullopt), 0) << channels;
+        EXPECT_EQ(s.fromValueTree(tree, std::nullopt), 0) << channels;
+        EXPECT_EQ(s.getChannelCount(), 2) << channels;
+        EXPECT_EQ(storedBins(s, source, 1), kept) << channels;
+    }
+    tree.setProperty("channelCount", ryx::kLoudnessMaxChannels, nullptr);
+    EXPECT_EQ(s.fromValueTree(tree, std::nullopt), 1);
+    EXPECT_EQ(s.getChannelCount(), ryx::kLoudnessMaxChannels);
+    EXPECT_EQ(storedBins(s, source, 1), kept);
 }
 
 TEST(LoudnessSnapshots, MixedBinCountsTravelPerChannel)

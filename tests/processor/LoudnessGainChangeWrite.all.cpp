@@ -1,10 +1,15 @@
-// The gain-change write-back: compatibility mode sends the newest value from the timer inside
-// one gesture and returns to 0 dB when the host stops; disabled mode holds 0 dB; the
-// standalone programs have no write-back.
+// The gain-change write-back: the mode in effect by wrapper, hook and setting; native mode
+// appends one automation point per changed block at its last sample (VST3 with our layer);
+// compatibility mode sends the newest value from the timer inside one gesture and returns to
+// 0 dB when the host stops; disabled mode holds 0 dB; the standalone programs have no
+// write-back.
 
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace ryx
 {
@@ -81,5 +86,130 @@ TEST(LoudnessGainChangeWrite, StandaloneHasNone)
     processor->writeGainChange(-6.0f, 100, true);
     processor->timerCallback();
     EXPECT_FALSE(processor->isPending());
+}
+
+TEST(LoudnessGainChangeWrite, ModeInEffectByWrapperHookAndSetting)
+{
+    using W = juce::AudioProcessor;
+    using F = LoudnessGainChangeWriteFeature;
+    struct Case
+    {
+        W::WrapperType wrapper;
+        bool hook;
+        int setting;
+        int expected;
+    };
+    const Case cases[] = {
+        {W::wrapperType_VST3, true, F::GAIN_CHANGE_WRITE_MODE_NATIVE, F::GAIN_CHANGE_WRITE_MODE_NATIVE},
+        {W::wrapperType_VST3, false, F::GAIN_CHANGE_WRITE_MODE_NATIVE,
+         F::GAIN_CHANGE_WRITE_MODE_COMPATIBILITY},
+        {W::wrapperType_AAX, true, F::GAIN_CHANGE_WRITE_MODE_NATIVE, F::GAIN_CHANGE_WRITE_MODE_COMPATIBILITY},
+        {W::wrapperType_Undefined, false, F::GAIN_CHANGE_WRITE_MODE_NATIVE,
+         F::GAIN_CHANGE_WRITE_MODE_COMPATIBILITY},
+        {W::wrapperType_VST3, true, F::GAIN_CHANGE_WRITE_MODE_COMPATIBILITY,
+         F::GAIN_CHANGE_WRITE_MODE_COMPATIBILITY},
+        {W::wrapperType_VST3, true, F::GAIN_CHANGE_WRITE_MODE_DISABLED, F::GAIN_CHANGE_WRITE_MODE_DISABLED},
+        {W::wrapperType_AAX, false, F::GAIN_CHANGE_WRITE_MODE_DISABLED, F::GAIN_CHANGE_WRITE_MODE_DISABLED},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(W::getWrapperTypeDescription(c.wrapper)) + (c.hook ? " with" : " without") +
+                     " hook, setting " + juce::String(c.setting));
+        const auto processor = test::makePluginOfWrapper(c.wrapper);
+        if (c.hook)
+            processor->getAutomationPoints().attachWrapper();
+        processor->getEngine().setInt(PLUGIN_PARAM_INT_GAIN_CHANGE_WRITE_MODE, c.setting);
+        EXPECT_EQ(processor->hasNativeAutomationHook(), c.hook);
+        EXPECT_EQ(processor->getEffectiveMode(), c.expected);
+    }
+}
+
+TEST(LoudnessGainChangeWrite, NativeModeAppendsOnePointPerChangedBlockAtItsLastSample)
+{
+    const auto processor = test::makePluginOfWrapper(juce::AudioProcessor::wrapperType_VST3);
+    processor->stopTimer();
+    auto& points = processor->getAutomationPoints();
+    points.attachWrapper();
+    auto& engine = processor->getEngine();
+    engine.setInt(PLUGIN_PARAM_INT_GAIN_CHANGE_WRITE_MODE,
+                  LoudnessGainChangeWriteFeature::GAIN_CHANGE_WRITE_MODE_NATIVE);
+    processor->getUndoManager().clearUndoHistory();
+    auto& value = *processor->getHostParameters().getFloatParameter(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE);
+    GestureCounter counter;
+    value.addListener(&counter);
+
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Step
+    {
+        float gainDb;
+        int offset;
+        bool playing;
+        bool point;        // whether the block writes one
+        float writtenDb;   // the value written (and held)
+        int writtenOffset; // the point's offset
+    };
+    const Step steps[] = {
+        {-3.0f, 511, true, true, -3.0f, 511},   // the first block always writes
+        {-3.0f, 511, true, false, -3.0f, 0},    // unchanged
+        {-3.0005f, 511, true, false, -3.0f, 0}, // 0.0005 dB writes nothing
+        {-3.004f, 255, true, false, -3.0f, 0},  // the same 0.01 dB step
+        {-3.01f, 99, true, true, -3.01f, 99},   // moved by a step
+        {-40.0f, 0, true, true, -35.0f, 0},     // the range's end
+        {12.345f, -5, true, true, 12.35f, 0},   // snapped; a negative offset is 0
+        {-6.0f, 511, false, false, 0.0f, 0},    // host stopped: 0 dB, silently
+        {-6.0f, 511, true, true, -6.0f, 511},   // playing again: the memory was dropped
+        {nan, 10, true, true, 0.0f, 10},        // an undefined gain is 0 dB
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(juce::String(step.gainDb) + " dB at " + juce::String(step.offset));
+        points.clear();
+        processor->writeGainChange(step.gainDb, step.offset, step.playing);
+        ASSERT_EQ(points.get().size(), step.point ? 1u : 0u);
+        if (step.point)
+        {
+            const auto& point = points.get().front();
+            EXPECT_EQ(point.parameterIndex, value.getParameterIndex());
+            EXPECT_FLOAT_EQ(point.value, value.convertTo0to1(step.writtenDb));
+            EXPECT_EQ(point.sampleOffset, step.writtenOffset);
+        }
+        EXPECT_NEAR(value.get(), step.writtenDb, 1.0e-4f);
+        EXPECT_NEAR(engine.getFloat(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE), step.writtenDb, 1.0e-4f);
+        EXPECT_FALSE(processor->isPending());
+        processor->timerCallback();
+    }
+    EXPECT_EQ(counter.values, 0) << "native writes never notify through the parameter";
+    EXPECT_EQ(counter.begun, 0);
+    EXPECT_FALSE(processor->getUndoManager().canUndo());
+    value.removeListener(&counter);
+}
+
+TEST(LoudnessGainChangeWrite, NativeBlockWritesItsPointAtTheLastSample)
+{
+    const auto processor = test::makePluginOfWrapper(juce::AudioProcessor::wrapperType_VST3);
+    processor->getAutomationPoints().attachWrapper();
+    auto& engine = processor->getEngine();
+    engine.setContourStandInLatency(0);
+    engine.setInt(PLUGIN_PARAM_INT_GAIN_CHANGE_WRITE_MODE,
+                  LoudnessGainChangeWriteFeature::GAIN_CHANGE_WRITE_MODE_NATIVE);
+    test::prepareLikeAHost(*processor, 48000.0, 300);
+    test::FakePlayHead head;
+    head.playing = true;
+    head.timeInSamples = 0;
+    processor->setPlayHead(&head);
+
+    juce::AudioBuffer<float> buffer(test::blockChannels(*processor), 300);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    auto& points = processor->getAutomationPoints();
+    processor->processBlock(buffer, midi);
+    ASSERT_EQ(points.get().size(), 1u);
+    EXPECT_EQ(points.get().front().sampleOffset, 299);
+
+    points.clear();
+    head.playing = false;
+    processor->processBlock(buffer, midi);
+    EXPECT_TRUE(points.get().empty()) << "stopped";
+    processor->setPlayHead(nullptr);
 }
 } // namespace ryx

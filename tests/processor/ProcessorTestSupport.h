@@ -23,6 +23,22 @@ inline std::unique_ptr<LoudnessAudioProcessor> makeProcessor(bool standalone,
     return std::make_unique<LoudnessAudioProcessor>(name);
 }
 
+/** A plug-in build's processor as the given JUCE wrapper makes it (its wrapperType). */
+inline std::unique_ptr<LoudnessAudioProcessor> makePluginOfWrapper(juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper);
+    auto processor = makeProcessor(false);
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+/** Prepares as a host does: the processor's rate and block size first, then prepareToPlay. */
+inline void prepareLikeAHost(LoudnessAudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+}
+
 /** The builds of this product: the limiter product exists only as a plug-in. */
 inline std::vector<bool> buildsOfThisProduct()
 {

@@ -42,6 +42,9 @@ enum LoudnessAlgorithmType : int
 
 constexpr int kLoudnessAlgorithmTypeCount = 6;
 
+/** Most channels the engine measures (the linked loudness meter's limit). */
+constexpr int kLoudnessMaxChannels = 64;
+
 /** Measurement behind a window type: linked kinds share the slot of their per-channel kind;
     12, 13 and any other value map to Momentary. */
 constexpr LoudnessAlgorithmType algorithmTypeOf(int windowType)

@@ -87,13 +87,13 @@ const ABSlotState* LoudnessABSlots::get(int slot) const noexcept
 
 void LoudnessABSlots::setActive(int slot) noexcept
 {
-    active = isSlotNumber(slot) ? slot : SLOT_A;
+    active.store(isSlotNumber(slot) ? slot : SLOT_A);
 }
 
 juce::ValueTree LoudnessABSlots::toValueTree() const
 {
     juce::ValueTree tree(treeType);
-    tree.setProperty("activeSlot", active, nullptr);
+    tree.setProperty("activeSlot", getActive(), nullptr);
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         juce::ValueTree child("ABSlot");

@@ -9,6 +9,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace ryx
@@ -18,7 +19,7 @@ namespace ryx
 using ABSlotState = PluginState;
 
 /** The three slots. Records cover the slots published in `published`. No lock of its own: the
-    processor calls it on the message thread or under its state mutex. */
+    processor calls it under its state mutex. */
 class LoudnessABSlots
 {
 public:
@@ -40,7 +41,8 @@ public:
     /** Writes the slot's record into the store (not transient, every change notified); false
         and nothing changed for an empty slot. */
     bool recall(int slot, PluginParams& params) const;
-    /** Replaces the destination's record by a copy of the source's; an empty source empties it. */
+    /** Replaces the destination's record by a copy of the source's; an empty source empties it
+        (the callers copy only slots that hold a record). */
     void copy(int to, int from);
     /** Empties every slot. */
     void clear();
@@ -48,7 +50,7 @@ public:
     /** The slot's record, null when empty or outside 0..2. */
     const ABSlotState* get(int slot) const noexcept;
 
-    int getActive() const noexcept { return active; }
+    int getActive() const noexcept { return active.load(); }
     /** Sets the active slot; a number outside 0..2 selects SLOT_A. */
     void setActive(int slot) noexcept;
 
@@ -66,6 +68,6 @@ private:
 
     const LoudnessHostParameters& published;
     std::array<std::unique_ptr<ABSlotState>, kNumSlots> slots;
-    int active = SLOT_A;
+    std::atomic<int> active{SLOT_A}; // read by the editor while a restore may set it
 };
 } // namespace ryx

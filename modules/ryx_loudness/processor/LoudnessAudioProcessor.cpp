@@ -178,8 +178,15 @@ void LoudnessAudioProcessor::changeProgramName(int index, const juce::String& ne
 }
 
 //==================================================================================================
+void LoudnessAudioProcessor::storeSlot(int slot)
+{
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+    slots.store(slot, engine);
+}
+
 void LoudnessAudioProcessor::recallSlot(int slot)
 {
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
     if (slots.recall(slot, engine))
     {
         endGainChangeWrite(false);
@@ -187,6 +194,55 @@ void LoudnessAudioProcessor::recallSlot(int slot)
     }
 }
 
+void LoudnessAudioProcessor::copySlot(int to, int from)
+{
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+    slots.copy(to, from);
+}
+
+void LoudnessAudioProcessor::setActiveState(int slot)
+{
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+    slots.setActive(slot);
+}
+
+bool LoudnessAudioProcessor::switchToSlot(int slot)
+{
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+    const int active = slots.getActive();
+    if (slot < 0 || slot >= LoudnessABSlots::kNumSlots || slot == active)
+        return false;
+    storeSlot(active);
+    recallSlot(slot);
+    slots.setActive(slot);
+    return true;
+}
+
+int LoudnessAudioProcessor::copyActiveSlot()
+{
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
+    const int active = slots.getActive();
+    const int target = active == LoudnessABSlots::SLOT_A   ? LoudnessABSlots::SLOT_B
+                       : active == LoudnessABSlots::SLOT_B ? LoudnessABSlots::SLOT_A
+                                                           : -1;
+    if (target < 0)
+        return -1;
+    storeSlot(active);
+    copySlot(target, active);
+    return target;
+}
+
+int32_t LoudnessAudioProcessor::queryIAudioProcessor(const Steinberg::TUID iid, void** obj)
+{
+    // 0 and -1 are the VST3 results "ok" and "no interface" (as the base class answers). No
+    // reference counting: the processor lives as long as the component that answers.
+    if (!LoudnessAutomationPoints::isInterfaceId(iid))
+        return juce::VST3ClientExtensions::queryIAudioProcessor(iid, obj);
+    *obj = this;
+    return 0;
+}
+
+//==================================================================================================
 void LoudnessAudioProcessor::beginUndoTransactionIfIdle(const juce::String& name)
 {
     if (undoManager.isPerformingUndoRedo())

@@ -46,7 +46,8 @@ class LoudnessAudioProcessor : public PluginTrace<LoudnessAudioProcessor>,
                                public PluginParamsListener,
                                public LoudnessListener,
                                public PluginOptionalBase<LoudnessGainChangeWriteFeature, true>,
-                               public PluginStateFileReceiver
+                               public PluginStateFileReceiver,
+                               public juce::VST3ClientExtensions
 {
 public:
     /** `processorName` becomes the type of the state tree ("RyxQuelvano"; "Vandrel" for the
@@ -90,6 +91,12 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    //==============================================================================================
+    // juce::VST3ClientExtensions: JUCE's VST3 component asks here for interface ids it does not
+    // know; under LoudnessAutomationPoints::interfaceId this processor answers with itself, so
+    // that our VST3 layer finds its automation point list.
+    int32_t queryIAudioProcessor(const Steinberg::TUID iid, void** obj) override;
 
     //==============================================================================================
     // Host parameters and synchronisation (host <-> store <-> state tree)
@@ -149,13 +156,27 @@ public:
     bool dumpParameterTraits(const juce::String& path) const;
 
     //==============================================================================================
-    // A/B/C slots
-    void storeSlot(int slot) { slots.store(slot, engine); }
+    // A/B/C slots. Each operation takes the state mutex, so it never interleaves with a save, a
+    // restore or another slot operation. Message thread (the editor) or the host's state thread.
+    /** Replaces the slot's record by the store's current values. */
+    void storeSlot(int slot);
     /** Applies the slot's record (an empty slot does nothing) and zeroes the gain-change value. */
     void recallSlot(int slot);
-    void copySlot(int to, int from) { slots.copy(to, from); }
+    /** Replaces the destination's record by a copy of the source's (the source must hold one). */
+    void copySlot(int to, int from);
     int getActiveState() const noexcept { return slots.getActive(); }
-    void setActiveState(int slot) noexcept { slots.setActive(slot); }
+    /** A number outside 0..2 selects SLOT_A. */
+    void setActiveState(int slot);
+    /** The slot buttons: choosing a slot other than the active one stores the current values
+        into the active slot, recalls the chosen one (an empty one keeps the values) and makes
+        it active. Returns whether it switched (false for the active slot or a number outside
+        0..2). */
+    bool switchToSlot(int slot);
+    /** The copy action: with A active, stores A and copies it over B; with B active, stores B
+        and copies it over A; with C active nothing. The active slot stays. Returns the slot
+        copied over, -1 when nothing was copied. */
+    int copyActiveSlot();
+    /** Read access for tests and the editor; call on the thread that changes the slots. */
     const LoudnessABSlots& getSlots() const noexcept { return slots; }
 
     //==============================================================================================

@@ -3,6 +3,7 @@
 
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
+#include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/processor/LoudnessStateSerialization.h>
 
@@ -106,7 +107,10 @@ void LoudnessAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void LoudnessAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    restoreState(data, sizeInBytes);
+    // The host learns nothing of a refused block; the log keeps why, in one line.
+    if (const auto result = restoreState(data, sizeInBytes); result.failed())
+        juce::Logger::writeToLog(juce::String(RyxProduct::processorName) +
+                                 ": host state not restored: " + result.getErrorMessage());
 }
 
 juce::Result LoudnessAudioProcessor::restoreState(const void* data, int sizeInBytes)
@@ -165,13 +169,20 @@ juce::Result LoudnessAudioProcessor::restoreState(const void* data, int sizeInBy
         state.removeProperty(kLoadPresetRanges, nullptr);
     }
 
-    if (const int width = state.getProperty(kEditorWidth, 0); width != 0)
+    // A size the editor cannot take (0 or absent, negative, absurd) keeps the current one.
+    if (const int width = state.getProperty(kEditorWidth, 0);
+        LoudnessEditorLimits::isApplicableStoredWidth(width))
         editorWidth.store(width);
-    if (const int height = state.getProperty(kEditorHeight, 0); height != 0)
+    if (const int height = state.getProperty(kEditorHeight, 0);
+        LoudnessEditorLimits::isApplicableStoredHeight(height))
         editorHeight.store(height);
 
+    // A state restored before the host gave a sample rate leaves the engine to prepareToPlay:
+    // prepared at no rate (1 Hz) it would limit the look-ahead ranges to what 1 Hz allows and
+    // clamp the values just restored.
     engine.notifyParametersChanged();
-    engine.prepare(engine.getInputChannelCount(), preparedOutputChannels.load(), getSampleRate(), true);
+    if (getSampleRate() > 0.0)
+        engine.prepare(engine.getInputChannelCount(), preparedOutputChannels.load(), getSampleRate(), true);
 
     if (const auto snapshots = state.getChildWithName(kSnapshots); snapshots.isValid())
     {

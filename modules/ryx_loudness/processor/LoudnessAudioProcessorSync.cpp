@@ -122,9 +122,15 @@ void LoudnessAudioProcessor::parameterValueChanged(int parameterIndex, float)
     const char* id = nullptr;
     if (floatSlot >= 0)
     {
-        if (fromTree || !engine.isLatencyDeferredFloatParam(floatSlot))
-            engine.setFloat(floatSlot, plain, echo);
-        treeValue = static_cast<double>(plain);
+        // A store value the object holds as exactly as it can stays as it is.
+        float value = engine.getFloat(floatSlot);
+        if (!LoudnessHostParameters::holdsValue(*parameter, plain, value))
+        {
+            value = plain;
+            if (fromTree || !engine.isLatencyDeferredFloatParam(floatSlot))
+                engine.setFloat(floatSlot, plain, echo);
+        }
+        treeValue = static_cast<double>(value);
         id = PluginParams::getFloatParamId(floatSlot);
     }
     else if (intSlot >= 0)
@@ -239,6 +245,7 @@ void LoudnessAudioProcessor::parametersAboutToReset(bool, bool, bool)
 
 void LoudnessAudioProcessor::parametersReset(bool, bool, bool)
 {
+    const std::lock_guard<std::recursive_mutex> lock(stateMutex);
     slots.setActive(LoudnessABSlots::SLOT_A);
     for (int slot = 0; slot < LoudnessABSlots::kNumSlots; ++slot)
         slots.store(slot, engine);

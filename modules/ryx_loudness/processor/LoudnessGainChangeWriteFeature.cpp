@@ -8,11 +8,9 @@ namespace ryx
 {
 namespace
 {
-constexpr float kTolerance = 0.001f;
-
-bool nearlyEqual(float a, float b) noexcept
+bool nearlyEqualGain(float a, float b) noexcept
 {
-    return a == b || std::abs(a - b) < kTolerance;
+    return a == b || std::abs(a - b) < LoudnessGainChangeWriteFeature::tolerance;
 }
 } // namespace
 
@@ -23,7 +21,13 @@ juce::RangedAudioParameter* LoudnessGainChangeWriteFeature::getValueParameter() 
 
 float LoudnessGainChangeWriteFeature::snap(float gainDb) const
 {
-    return getValueParameter()->getNormalisableRange().snapToLegalValue(gainDb);
+    return getValueParameter()->getNormalisableRange().snapToLegalValue(std::isnan(gainDb) ? 0.0f : gainDb);
+}
+
+void LoudnessGainChangeWriteFeature::forgetNativeValue() noexcept
+{
+    lastNativeValue.store(0.0f);
+    hasLastNativeValue.store(false);
 }
 
 int LoudnessGainChangeWriteFeature::getEffectiveMode() const
@@ -35,7 +39,7 @@ int LoudnessGainChangeWriteFeature::getEffectiveMode() const
     switch (host().getEngine().getInt(PLUGIN_PARAM_INT_GAIN_CHANGE_WRITE_MODE))
     {
         case GAIN_CHANGE_WRITE_MODE_NATIVE:
-            return hasNativeAutomationHook && host().wrapperType == juce::AudioProcessor::wrapperType_VST3
+            return hasNativeAutomationHook() && host().wrapperType == juce::AudioProcessor::wrapperType_VST3
                        ? GAIN_CHANGE_WRITE_MODE_NATIVE
                        : GAIN_CHANGE_WRITE_MODE_COMPATIBILITY;
         case GAIN_CHANGE_WRITE_MODE_COMPATIBILITY:
@@ -45,19 +49,59 @@ int LoudnessGainChangeWriteFeature::getEffectiveMode() const
     }
 }
 
-void LoudnessGainChangeWriteFeature::writeGainChange(float gainDb, int /*sampleOffset*/, bool changed)
+void LoudnessGainChangeWriteFeature::writeGainChange(float gainDb, int sampleOffset, bool changed)
 {
     if (getValueParameter() == nullptr)
         return;
-    if (getEffectiveMode() == GAIN_CHANGE_WRITE_MODE_COMPATIBILITY)
+    switch (getEffectiveMode())
     {
-        pendingValue.store(changed ? snap(gainDb) : 0.0f);
-        pending.store(changed);
+        case GAIN_CHANGE_WRITE_MODE_NATIVE:
+            pending.store(false);
+            writeNative(gainDb, sampleOffset, changed);
+            return;
+        case GAIN_CHANGE_WRITE_MODE_COMPATIBILITY:
+            forgetNativeValue();
+            pendingValue.store(changed ? snap(gainDb) : 0.0f);
+            pending.store(changed);
+            return;
+        default:
+            pending.store(false);
+            forgetNativeValue();
+            pendingValue.store(0.0f);
+            lastNotifiedValue.store(0.0f);
+            hasNotified.store(false);
+            setGainChangeWrite(0.0f);
+            return;
+    }
+}
+
+void LoudnessGainChangeWriteFeature::writeNative(float gainDb, int sampleOffset, bool changed)
+{
+    auto* parameter = getValueParameter();
+    if (parameter == nullptr)
+        return;
+    if (!changed)
+    {
+        forgetNativeValue();
+        pendingValue.store(0.0f);
+        pending.store(false);
+        lastNotifiedValue.store(0.0f);
+        hasNotified.store(false);
+        setGainChangeWrite(0.0f);
         return;
     }
-    pending.store(false);
-    pendingValue.store(0.0f);
-    setGainChangeWrite(0.0f);
+    const float value = snap(gainDb);
+    if (hasLastNativeValue.load() && nearlyEqualGain(value, lastNativeValue.load()))
+        return;
+    setGainChangeWrite(value);
+    lastNativeValue.store(value);
+    hasLastNativeValue.store(true);
+
+    const auto& processor = host();
+    const int index = parameter->getParameterIndex();
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3 && index >= 0 &&
+        index < processor.getParameters().size())
+        automationPoints.append(index, parameter->convertTo0to1(value), sampleOffset);
 }
 
 void LoudnessGainChangeWriteFeature::setGainChangeWrite(float gainDb)
@@ -74,12 +118,12 @@ void LoudnessGainChangeWriteFeature::endGainChangeWrite(bool reset)
 {
     auto* parameter = getValueParameter();
     const float current = host().getEngine().getFloat(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE);
-    const bool mustReset = reset && !nearlyEqual(current, 0.0f);
+    const bool mustReset = reset && !nearlyEqualGain(current, 0.0f);
     if (gestureOpen && parameter != nullptr)
         parameter->endChangeGesture();
-    hasNotified = false;
+    hasNotified.store(false);
     gestureOpen = false;
-    lastNotifiedValue = 0.0f;
+    lastNotifiedValue.store(0.0f);
     pendingValue.store(0.0f);
     pending.store(false);
     if (mustReset)
@@ -103,11 +147,11 @@ void LoudnessGainChangeWriteFeature::timerCallback()
         parameter->beginChangeGesture();
         gestureOpen = true;
     }
-    if (hasNotified && nearlyEqual(value, lastNotifiedValue))
+    if (hasNotified.load() && nearlyEqualGain(value, lastNotifiedValue.load()))
         return;
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     host().getEngine().setFloat(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE, value, true);
-    lastNotifiedValue = value;
-    hasNotified = true;
+    lastNotifiedValue.store(value);
+    hasNotified.store(true);
 }
 } // namespace ryx

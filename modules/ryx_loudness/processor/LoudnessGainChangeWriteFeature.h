@@ -5,6 +5,7 @@
 // the standalone programs every operation returns at once.
 
 #include <ryx_loudness/framework/PluginOptional.h>
+#include <ryx_loudness/processor/LoudnessAutomationPoints.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,18 +30,27 @@ public:
     /** Period of the message-thread timer that sends pending values, milliseconds. */
     static constexpr int timerPeriodMs = 16;
 
-    /** Native mode needs the plug-in wrapper to turn per-block automation points into the
-        host's output parameter changes. The stock JUCE 7 VST3 wrapper offers no such hook, so
-        native mode writes the way compatibility mode does. */
-    static constexpr bool hasNativeAutomationHook = false;
+    /** Values closer than this are the same gain, dB. */
+    static constexpr float tolerance = 0.001f;
 
-    /** 0 without the two host parameters; otherwise by "gainChangeWriteMode": 1 native (only
-        with a native hook under VST3, else compatibility), 2 compatibility, anything else 0. */
+    /** Whether this instance's plug-in wrapper turns the automation points into the host's
+        output parameter changes: true once our VST3 layer attached itself (the standalone
+        program and the other wrappers share the library but never attach). Any thread. */
+    bool hasNativeAutomationHook() const noexcept { return automationPoints.hasWrapper(); }
+
+    /** 0 without the two host parameters; otherwise by "gainChangeWriteMode": 1 native under a
+        VST3 wrapper with the hook, else compatibility; 2 compatibility; anything else 0. */
     int getEffectiveMode() const;
 
     /** After every block, audio thread: the block's gain change in dB, the offset of its last
-        sample and whether the host transport is playing. Never blocks or allocates. */
+        sample and whether the host transport is playing. Never blocks; allocates only if the
+        point list outgrew its reserve. */
     void writeGainChange(float gainDb, int sampleOffset, bool changed);
+
+    /** The native path, audio thread: while playing, one automation point at `sampleOffset` in
+        every block where the snapped value moved by at least `tolerance`; when the host stops,
+        the value returns to 0 dB silently. */
+    void writeNative(float gainDb, int sampleOffset, bool changed);
 
     /** Sets the value without telling the host: host object (setValue) and store (transient). */
     void setGainChangeWrite(float gainDb);
@@ -55,14 +65,24 @@ public:
     /** Whether a value waits for the timer. Any thread. */
     bool isPending() const noexcept { return pending.load(); }
 
+    /** The points of the current block (native mode under VST3); see LoudnessAutomationPoints. */
+    LoudnessAutomationPoints& getAutomationPoints() noexcept { return automationPoints; }
+
 private:
     juce::RangedAudioParameter* getValueParameter() const;
+    /** Limited to the range and rounded to its step; an undefined gain is 0 dB. */
     float snap(float gainDb) const;
+    void forgetNativeValue() noexcept;
 
+    LoudnessAutomationPoints automationPoints;
+    std::atomic<float> lastNativeValue{0.0f};
+    std::atomic<bool> hasLastNativeValue{false};
     std::atomic<float> pendingValue{0.0f};
     std::atomic<bool> pending{false};
-    float lastNotifiedValue = 0.0f;
-    bool hasNotified = false;
+    // Belong to the timer; the audio thread clears them when writing stops (disabled mode,
+    // host stopped), hence atomics.
+    std::atomic<float> lastNotifiedValue{0.0f};
+    std::atomic<bool> hasNotified{false};
     bool gestureOpen = false;
 };
 } // namespace ryx

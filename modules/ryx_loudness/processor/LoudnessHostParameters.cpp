@@ -100,7 +100,11 @@ int LoudnessHostParameters::getBoolSlot(int hostIndex) const noexcept
 
 void LoudnessHostParameters::limitLookaheadRanges(LoudnessParams& loudnessStore, ProductKind product)
 {
+    // An engine not yet prepared has no rate (1 Hz) to turn its budgets into milliseconds: the
+    // ranges stay as published until the first prepare, so that values restored before it keep.
     const double rate = loudnessStore.getSampleRate();
+    if (!(rate > 1.0))
+        return;
     const auto toMs = [rate](int samples) { return juce::jmax(0, samples) / rate * 1000.0; };
     const double lookaheadMs = toMs(loudnessStore.getLookaheadBudget());
     if (product != ProductKind::limiter)
@@ -149,6 +153,21 @@ juce::NormalisableRange<float> LoudnessHostParameters::makeFloatRange(float min,
         }
     }
     return juce::NormalisableRange<float>(min, max, step, symmetric ? 0.5f : 1.0f, symmetric);
+}
+
+bool LoudnessHostParameters::holdsValue(const juce::RangedAudioParameter& parameter, float hostValue,
+                                        float storeValue) noexcept
+{
+    const auto& range = parameter.getNormalisableRange();
+    if (!std::isfinite(storeValue) || storeValue < range.start || storeValue > range.end ||
+        !(parameter.convertFrom0to1(parameter.convertTo0to1(storeValue)) == hostValue))
+        return false;
+    if (!(range.interval > 0.0f))
+        return true;
+    // Steps are counted from the start in float arithmetic: allow its rounding at the range's scale.
+    const float scale = juce::jmax(std::abs(range.start), std::abs(range.end));
+    const float tolerance = range.interval * 0.01f + scale * 4.0f * std::numeric_limits<float>::epsilon();
+    return std::abs(storeValue - hostValue) <= tolerance;
 }
 
 juce::AudioProcessorParameter::Category LoudnessHostParameters::getFloatCategory(int slot) noexcept

@@ -58,7 +58,8 @@ public:
         look-ahead budget in the gain and contour products; in the limiter product the per-type
         limiter look-aheads by the look-ahead budget and the per-type attacks by the attack
         budget, each at most 3000 ms. Sets host and store ranges and sets each value again so
-        that it falls into the new range. Thread of the triggering change or prepare. */
+        that it falls into the new range. Nothing while the store has no sample rate above
+        1 Hz (an engine not yet prepared). Thread of the triggering change or prepare. */
     void limitLookaheadRanges(LoudnessParams& store, ProductKind product = RyxProduct::kind);
 
     /** Host range of a float parameter: interval 0 when not positive; a finite skew centre puts
@@ -66,6 +67,15 @@ public:
         0.5 about the middle of the range. */
     static juce::NormalisableRange<float> makeFloatRange(float min, float max, float interval,
                                                          float skewCentre, bool symmetric);
+
+    /** Whether a host object holding `hostValue` holds `storeValue` as exactly as its
+        normalised form can: `storeValue` is finite and in range, set to it the object would
+        hold `hostValue`, and on a stepped range `storeValue` is that step up to rounding (a
+        hundredth of the interval plus float rounding at the range's scale).
+        The store then keeps its own value: a float normalised and back loses its last bits
+        (0.4 comes back as 0.39999998), which must not reach the store or the saved state. */
+    static bool holdsValue(const juce::RangedAudioParameter& parameter, float hostValue,
+                           float storeValue) noexcept;
 
     /** Host category of a float slot: input gain, output gain, gain-reduction meter or generic. */
     static juce::AudioProcessorParameter::Category getFloatCategory(int slot) noexcept;

@@ -31,16 +31,20 @@ public:
 
     /** Reads the tree's parameter properties into the store, marked transient: the latency
         slots first, then the others; an absent key keeps the value; "gainReduction" and
-        "gainChangeWrite" become 0. Keys of older program versions are brought up to date by
-        the legacy rules, which run after both passes (applyLegacyRules). */
+        "gainChangeWrite" become 0. Then the rules for keys of older program versions run in
+        their order (LoudnessLegacyRules.h), each only where the product publishes its guard and
+        the tree lacks its target's key. Nothing without an engine. */
     void migrateLegacyParameters(const juce::ValueTree& state) const;
+
+    /** One ratio-to-percent rule: when the new float slot is published, the tree has the old
+        slot's key and lacks the new one's, the new slot takes the old value times 100
+        (transient). */
+    void migrateFloatParameter(const juce::ValueTree& state, int oldSlot, int newSlot) const;
 
     /** Whether the slot is among those this serializer works on. */
     bool covers(PluginParamKind kind, int index) const noexcept;
 
 private:
-    /** Derivation of newer parameters from keys of older versions. The current tree format
-        needs none; older formats get their rules here. */
     void applyLegacyRules(const juce::ValueTree& state) const;
 };
 

@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/history/LoudnessSnapshots.h>
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -221,6 +223,8 @@ int LoudnessSnapshots::countReadableChannels(const juce::ValueTree& tree, std::o
         return isRow(*row) ? forEachReadableChannel(tree.getChild(0),
                                                     std::min(getChannelCount(), fileChannels), ignore)
                            : 0;
+    if (fileChannels > kLoudnessMaxChannels)
+        return 0;
     int read = 0;
     for (int r = 0; r < numRows; ++r)
         read += forEachReadableChannel(tree.getChildWithName(rowName(r)), fileChannels, ignore);
@@ -239,6 +243,8 @@ int LoudnessSnapshots::fromValueTree(const juce::ValueTree& tree, std::optional<
         // The first child, whatever its name: a file exported from one row imports into another.
         return readRow(*row, tree.getChild(0), std::min(getChannelCount(), fileChannels));
     }
+    if (fileChannels > kLoudnessMaxChannels)
+        return 0;
     resize(fileChannels);
     int read = 0;
     for (int r = 0; r < numRows; ++r)

@@ -63,7 +63,9 @@ public:
 
     /** Reads a tree; with a row, its first child goes into that row and the store keeps its
         size; without, the store takes the tree's channel count and every named row. Invalid
-        parts are skipped. Returns the number of channels stored. */
+        parts are skipped; a tree of more channels than the engine measures
+        (kLoudnessMaxChannels) is refused whole and changes nothing. Returns the number of
+        channels stored. */
     int fromValueTree(const juce::ValueTree& tree, std::optional<int> row);
 
     /** Channels that fromValueTree would store from the tree; nothing is changed. */

@@ -6,6 +6,7 @@
 // absolute gate at -70 LUFS and the relative gate at -10 LU, loudness range (EBU Tech 3342), and
 // the sample peak and true peak (BS.1770 Annex 2) of each feed call.
 
+#include <ryx_loudness/engine/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessR128Channel.h>
 #include <ryx_loudness/engine/meter/RunningSum.h>
 
@@ -52,7 +53,7 @@ enum LoudnessR128Result : int
 class LoudnessR128State
 {
 public:
-    static constexpr unsigned kMaxChannels = 64;
+    static constexpr unsigned kMaxChannels = static_cast<unsigned>(kLoudnessMaxChannels);
     static constexpr unsigned kMinSampleRate = 16;
     static constexpr unsigned kMaxSampleRate = 2822400;
     static constexpr size_t kMaxListBlocks = 4294967295u / 100u;
