@@ -163,6 +163,26 @@ juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
             state.fromBase64Encoding(component->getAllSubText());
     return state;
 }
+
+std::unique_ptr<juce::XmlElement> xmlOfBlock(const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+/** The host's block after it set "dryWet" to `normalised` and ran two blocks of the prepared
+    plug-in; empty when the plug-in has no such parameter. */
+juce::MemoryBlock saveAfterSettingDryWet(juce::AudioPluginInstance& plugin, float normalised)
+{
+    auto* dryWet =
+        findParameter(plugin, ryx::PluginParams::getFloatParamName(ryx::PLUGIN_PARAM_FLOAT_DRY_WET));
+    if (dryWet == nullptr)
+        return {};
+    dryWet->setValueNotifyingHost(normalised);
+    impulseResponse(plugin, 512, 2);
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    return hostState;
+}
 } // namespace
 
 TEST(Vst3Host, AutomationReachesThePlugin)
@@ -171,20 +191,9 @@ TEST(Vst3Host, AutomationReachesThePlugin)
     auto plugin = loadQuelvano(error);
     ASSERT_NE(plugin, nullptr) << error;
     plugin->prepareToPlay(48000.0, 512);
-    auto* dryWet =
-        findParameter(*plugin, ryx::PluginParams::getFloatParamName(ryx::PLUGIN_PARAM_FLOAT_DRY_WET));
-    ASSERT_NE(dryWet, nullptr);
-
-    dryWet->setValueNotifyingHost(0.25f);
-    impulseResponse(*plugin, 512, 2);
 
     // The host's state wraps the plug-in's own block as the VST3 component state.
-    juce::MemoryBlock hostState;
-    plugin->getStateInformation(hostState);
-    const auto state = componentState(hostState);
-    ASSERT_GT(state.getSize(), 0u);
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    const auto xml = xmlOfBlock(componentState(saveAfterSettingDryWet(*plugin, 0.25f)));
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("RyxQuelvano"));
     EXPECT_NEAR(xml->getDoubleAttribute("dryWet", -1.0), 25.0, 0.01);
@@ -200,17 +209,9 @@ TEST(Vst3Host, SaveAndRestoreKeepEveryValueExactly)
     auto first = loadQuelvano(error);
     ASSERT_NE(first, nullptr) << error;
     first->prepareToPlay(48000.0, 512);
-    auto* dryWet =
-        findParameter(*first, ryx::PluginParams::getFloatParamName(ryx::PLUGIN_PARAM_FLOAT_DRY_WET));
-    ASSERT_NE(dryWet, nullptr);
-    dryWet->setValueNotifyingHost(0.3141592f);
-    impulseResponse(*first, 512, 2);
-    juce::MemoryBlock saved;
-    first->getStateInformation(saved);
+    const auto saved = saveAfterSettingDryWet(*first, 0.3141592f);
     const auto firstState = componentState(saved);
-    ASSERT_GT(firstState.getSize(), 9u);
-    const auto firstXml =
-        juce::AudioProcessor::getXmlFromBinary(firstState.getData(), static_cast<int>(firstState.getSize()));
+    const auto firstXml = xmlOfBlock(firstState);
     ASSERT_NE(firstXml, nullptr);
     EXPECT_EQ(firstXml->getDoubleAttribute("historyLengthSecs"), static_cast<double>(0.4f));
     EXPECT_EQ(firstXml->getDoubleAttribute("historyLengthMins"), 1.0);
@@ -226,8 +227,7 @@ TEST(Vst3Host, SaveAndRestoreKeepEveryValueExactly)
     const auto secondState = componentState(again);
     EXPECT_EQ(firstState, secondState);
     EXPECT_EQ(saved, again) << "the host's whole block";
-    const auto secondXml = juce::AudioProcessor::getXmlFromBinary(secondState.getData(),
-                                                                  static_cast<int>(secondState.getSize()));
+    const auto secondXml = xmlOfBlock(secondState);
     ASSERT_NE(secondXml, nullptr);
     for (int i = 0; i < firstXml->getNumAttributes(); ++i)
         EXPECT_EQ(secondXml->getStringAttribute(firstXml->getAttributeName(i)),

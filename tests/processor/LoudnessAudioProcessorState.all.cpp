@@ -50,12 +50,12 @@ bool sameValues(const PluginState& a, const PluginState& b)
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
+std::unique_ptr<juce::XmlElement> stateXml(const juce::MemoryBlock& block)
 {
     return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
 }
 
-juce::Result restore(LoudnessAudioProcessor& processor, const juce::MemoryBlock& block)
+juce::Result restoreBlock(LoudnessAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     return processor.restoreState(block.getData(), static_cast<int>(block.getSize()));
 }
@@ -63,7 +63,7 @@ juce::Result restore(LoudnessAudioProcessor& processor, const juce::MemoryBlock&
 /** The attributes whose texts differ between two saved blocks (for failure messages). */
 juce::String differingAttributes(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
-    const auto x = xmlOf(a), y = xmlOf(b);
+    const auto x = stateXml(a), y = stateXml(b);
     if (x == nullptr || y == nullptr)
         return "unreadable block";
     juce::StringArray differing;
@@ -74,7 +74,7 @@ juce::String differingAttributes(const juce::MemoryBlock& a, const juce::MemoryB
     return differing.joinIntoString(", ");
 }
 
-bool sameBits(float a, float b)
+bool sameFloatBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
@@ -319,19 +319,20 @@ TEST(LoudnessAudioProcessorState, PropertiesTheProductDoesNotWriteSurviveRestore
     const juce::String unpublishedId = PluginParams::getFloatParamId(unpublished);
     const float unpublishedValue = processor->getEngine().getFloat(unpublished);
 
-    auto xml = xmlOf(saveState(*processor));
+    auto xml = stateXml(saveState(*processor));
     ASSERT_NE(xml, nullptr);
     xml->setAttribute("settingOfALaterVersion", "a b & c");
     xml->setAttribute(unpublishedId, "0.123");
     xml->createNewChildElement("LaterChild")->setAttribute("x", 1);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*xml, block);
-    ASSERT_TRUE(restore(*processor, block).wasOk());
-    EXPECT_TRUE(sameBits(processor->getEngine().getFloat(unpublished), unpublishedValue)) << unpublishedId;
+    ASSERT_TRUE(restoreBlock(*processor, block).wasOk());
+    EXPECT_TRUE(sameFloatBits(processor->getEngine().getFloat(unpublished), unpublishedValue))
+        << unpublishedId;
 
     for (int save = 0; save < 2; ++save)
     {
-        const auto saved = xmlOf(saveState(*processor));
+        const auto saved = stateXml(saveState(*processor));
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(saved->getStringAttribute("settingOfALaterVersion"), "a b & c");
         EXPECT_EQ(saved->getStringAttribute(unpublishedId), "0.123");
@@ -354,7 +355,7 @@ TEST(LoudnessAudioProcessorState, RoundTripKeepsEveryValueExactly)
     const auto first = saveState(*source);
 
     const auto target = test::makeProcessor(false);
-    ASSERT_TRUE(restore(*target, first).wasOk());
+    ASSERT_TRUE(restoreBlock(*target, first).wasOk());
     const auto second = saveState(*target);
     EXPECT_EQ(first, second) << differingAttributes(first, second);
 
@@ -363,24 +364,24 @@ TEST(LoudnessAudioProcessorState, RoundTripKeepsEveryValueExactly)
     {
         if (published.getFloatParameter(i) != nullptr && !PluginParams::isTransientParamFloat(i))
         {
-            EXPECT_TRUE(sameBits(target->getEngine().getFloat(i), engine.getFloat(i)))
+            EXPECT_TRUE(sameFloatBits(target->getEngine().getFloat(i), engine.getFloat(i)))
                 << PluginParams::getFloatParamId(i) << ": " << engine.getFloat(i) << " came back as "
                 << target->getEngine().getFloat(i);
         }
     }
     // Every saved text reads back as the very float of the source's store.
-    const auto saved = xmlOf(second);
+    const auto saved = stateXml(second);
     for (int i = 0; i < kPluginParamFloatCount; ++i)
     {
         if (published.getFloatParameter(i) != nullptr && !PluginParams::isTransientParamFloat(i))
         {
             const auto text = static_cast<float>(saved->getDoubleAttribute(PluginParams::getFloatParamId(i)));
-            EXPECT_TRUE(sameBits(text, engine.getFloat(i))) << PluginParams::getFloatParamId(i);
+            EXPECT_TRUE(sameFloatBits(text, engine.getFloat(i))) << PluginParams::getFloatParamId(i);
         }
     }
 
     // A second round trip through the same processor changes nothing either.
-    ASSERT_TRUE(restore(*target, second).wasOk());
+    ASSERT_TRUE(restoreBlock(*target, second).wasOk());
     EXPECT_EQ(saveState(*target), first);
 }
 
@@ -406,7 +407,7 @@ TEST(LoudnessAudioProcessorState, StoredEditorSizeOutsideTheEditorsLimitsKeepsTh
         {"2147483647", "-2147483648", w, h},
     };
     const auto processor = test::makeProcessor(false);
-    const auto good = xmlOf(saveState(*processor));
+    const auto good = stateXml(saveState(*processor));
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.width != nullptr ? c.width : "absent") + " x " +
@@ -422,7 +423,7 @@ TEST(LoudnessAudioProcessorState, StoredEditorSizeOutsideTheEditorsLimitsKeepsTh
             xml.setAttribute("editorHeight", c.height);
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary(xml, block);
-        ASSERT_TRUE(restore(*processor, block).wasOk());
+        ASSERT_TRUE(restoreBlock(*processor, block).wasOk());
         EXPECT_EQ(processor->editorWidth.load(), c.expectedWidth);
         EXPECT_EQ(processor->editorHeight.load(), c.expectedHeight);
     }
@@ -544,7 +545,7 @@ TEST(LoudnessAudioProcessorState, DamagedBlocksAreRefusedWholeOrMakeSense)
                 {
                     ASSERT_TRUE(outputIsFinite(*processor));
                 }
-                ASSERT_TRUE(restore(*processor, good).wasOk());
+                ASSERT_TRUE(restoreBlock(*processor, good).wasOk());
                 ASSERT_EQ(saveState(*processor), good);
             }
             if (prepared)
@@ -568,11 +569,11 @@ TEST(LoudnessAudioProcessorState, SwitchingSlotsStoresTheActiveOneAndRecallsTheC
     { return processor->getSlots().get(slot)->floats[PLUGIN_PARAM_FLOAT_DRY_WET]; };
 
     // B emptied, as by a restored block whose slot B has no state.
-    auto xml = xmlOf(saveState(*processor));
+    auto xml = stateXml(saveState(*processor));
     xml->getChildByName("ABSlotsStringIDs")->getChildElement(1)->setAttribute("hasState", false);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*xml, block);
-    ASSERT_TRUE(restore(*processor, block).wasOk());
+    ASSERT_TRUE(restoreBlock(*processor, block).wasOk());
     ASSERT_EQ(processor->getSlots().get(LoudnessABSlots::SLOT_B), nullptr);
 
     engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 20.0f);
@@ -649,7 +650,7 @@ TEST(LoudnessAudioProcessorState, SlotOperationsBesideSavesAndRestoresKeepTheSlo
     EXPECT_GT(operations, 0);
     for (int slot = 0; slot < LoudnessABSlots::kNumSlots; ++slot)
         EXPECT_NE(processor->getSlots().get(slot), nullptr) << slot;
-    const auto after = xmlOf(saveState(*processor));
+    const auto after = stateXml(saveState(*processor));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->getChildByName("ABSlotsStringIDs")->getNumChildElements(), 3);
 }

@@ -19,7 +19,7 @@ constexpr PluginParamKind kFloat = PLUGIN_PARAM_KIND_FLOAT;
 constexpr PluginParamKind kInt = PLUGIN_PARAM_KIND_INT;
 constexpr PluginParamKind kBool = PLUGIN_PARAM_KIND_BOOL;
 
-const char* idOf(PluginParamKind kind, int index)
+const char* slotIdOf(PluginParamKind kind, int index)
 {
     return kind == kFloat ? PluginParams::getFloatParamId(index)
            : kind == kInt ? PluginParams::getIntParamId(index)
@@ -27,7 +27,7 @@ const char* idOf(PluginParamKind kind, int index)
 }
 
 /** A key of the tree: set to a text, or removed (text null). */
-struct Key
+struct TreeKey
 {
     PluginParamKind kind;
     int index;
@@ -37,7 +37,7 @@ struct Key
 /** What a slot holds afterwards: `value`, or (with `sameAs` set) the store's value of that float
     slot; only where the product publishes `guard` (the slot itself unless named) and, for
     `gainOnly`, in the gain product. Elsewhere the slot keeps its value. */
-struct Expect
+struct SlotExpectation
 {
     PluginParamKind kind;
     int index;
@@ -50,15 +50,15 @@ struct Expect
 struct RuleCase
 {
     const char* name;
-    std::vector<Key> keys;
-    std::vector<Expect> expects;
+    std::vector<TreeKey> keys;
+    std::vector<SlotExpectation> expects;
 };
 
 /** Every limiter threshold and link key removed (rules 23 and 25). */
-std::vector<Key> withoutThresholdKeys()
+std::vector<TreeKey> withoutThresholdKeys()
 {
-    std::vector<Key> keys{{kFloat, PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD, nullptr},
-                          {kBool, PLUGIN_PARAM_BOOL_THRESHOLD_LINK, nullptr}};
+    std::vector<TreeKey> keys{{kFloat, PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD, nullptr},
+                              {kBool, PLUGIN_PARAM_BOOL_THRESHOLD_LINK, nullptr}};
     for (int algorithm = 0; algorithm < kLoudnessAlgorithmTypeCount; ++algorithm)
     {
         keys.push_back({kFloat, LoudnessParams::getLimiterThresholdParam(algorithm), nullptr});
@@ -67,9 +67,9 @@ std::vector<Key> withoutThresholdKeys()
     return keys;
 }
 
-std::vector<Expect> thresholdsAtTheirCeilings()
+std::vector<SlotExpectation> thresholdsAtTheirCeilings()
 {
-    std::vector<Expect> expects{
+    std::vector<SlotExpectation> expects{
         {kFloat, PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD, 0.0, std::nullopt, PLUGIN_PARAM_FLOAT_LIMITER_CEILING},
         {kBool, PLUGIN_PARAM_BOOL_THRESHOLD_LINK, 1.0,
          std::pair{kFloat, int(PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD)}}};
@@ -92,13 +92,13 @@ std::vector<RuleCase> ruleCases()
     const auto timingV3 = std::pair{kInt, int(I::PLUGIN_PARAM_INT_TIMING_MODE_V3)};
     const auto applyGain = std::pair{kBool, int(B::PLUGIN_PARAM_BOOL_APPLY_GAIN)};
     // Keys removed so that only the first generation is left.
-    const Key noTimingV2{kInt, I::PLUGIN_PARAM_INT_TIMING_MODE_V2, nullptr};
-    const Key noTimingV3{kInt, I::PLUGIN_PARAM_INT_TIMING_MODE_V3, nullptr};
-    const Key noLowLatency{kBool, B::PLUGIN_PARAM_BOOL_TIMING_LOW_LATENCY, nullptr};
-    const Key noLowLevelV2{kInt, I::PLUGIN_PARAM_INT_LOW_LEVEL_TYPE_V2, nullptr};
-    const Key noLowLevelV3{kInt, I::PLUGIN_PARAM_INT_LOW_LEVEL_TYPE_V3, nullptr};
-    const Key noGainMode{kInt, I::PLUGIN_PARAM_INT_QUELVANO_MODE, nullptr};
-    const Key noGainModeV2{kInt, I::PLUGIN_PARAM_INT_QUELVANO_MODE_V2, nullptr};
+    const TreeKey noTimingV2{kInt, I::PLUGIN_PARAM_INT_TIMING_MODE_V2, nullptr};
+    const TreeKey noTimingV3{kInt, I::PLUGIN_PARAM_INT_TIMING_MODE_V3, nullptr};
+    const TreeKey noLowLatency{kBool, B::PLUGIN_PARAM_BOOL_TIMING_LOW_LATENCY, nullptr};
+    const TreeKey noLowLevelV2{kInt, I::PLUGIN_PARAM_INT_LOW_LEVEL_TYPE_V2, nullptr};
+    const TreeKey noLowLevelV3{kInt, I::PLUGIN_PARAM_INT_LOW_LEVEL_TYPE_V3, nullptr};
+    const TreeKey noGainMode{kInt, I::PLUGIN_PARAM_INT_QUELVANO_MODE, nullptr};
+    const TreeKey noGainModeV2{kInt, I::PLUGIN_PARAM_INT_QUELVANO_MODE_V2, nullptr};
 
     auto cases = std::vector<RuleCase>{
         {"1 loudness type",
@@ -280,7 +280,7 @@ std::vector<RuleCase> ruleCases()
 }
 
 /** The value a slot holds in the store, as a double. */
-double storeValue(const PluginParams& store, PluginParamKind kind, int index)
+double storeValueOf(const PluginParams& store, PluginParamKind kind, int index)
 {
     return kind == kFloat ? static_cast<double>(store.getFloat(index))
            : kind == kInt ? static_cast<double>(store.getInt(index))
@@ -288,7 +288,8 @@ double storeValue(const PluginParams& store, PluginParamKind kind, int index)
 }
 
 /** `value` limited to the host range of the slot, as the store limits it. */
-double limited(const LoudnessHostParameters& published, PluginParamKind kind, int index, double value)
+double limitedToHostRange(const LoudnessHostParameters& published, PluginParamKind kind, int index,
+                          double value)
 {
     if (kind == kFloat)
         if (const auto* parameter = published.getFloatParameter(index))
@@ -325,28 +326,28 @@ TEST(LoudnessLegacyRules, EachRuleDerivesItsParameterWhereTheProductPublishesIt)
         serializer.migrateLegacyParameters(base); // every published value back to the base
         std::vector<double> before;
         for (const auto& e : c.expects)
-            before.push_back(storeValue(engine, e.kind, e.index));
+            before.push_back(storeValueOf(engine, e.kind, e.index));
 
         auto tree = base.createCopy();
         for (const auto& key : c.keys)
         {
             if (key.text != nullptr)
-                tree.setProperty(idOf(key.kind, key.index), key.text, nullptr);
+                tree.setProperty(slotIdOf(key.kind, key.index), key.text, nullptr);
             else
-                tree.removeProperty(idOf(key.kind, key.index), nullptr);
+                tree.removeProperty(slotIdOf(key.kind, key.index), nullptr);
         }
         serializer.migrateLegacyParameters(tree);
 
         for (std::size_t i = 0; i < c.expects.size(); ++i)
         {
             const auto& e = c.expects[i];
-            SCOPED_TRACE(idOf(e.kind, e.index));
+            SCOPED_TRACE(slotIdOf(e.kind, e.index));
             const auto guard = e.guard.value_or(std::pair{e.kind, e.index});
             const bool runs = serializer.covers(guard.first, guard.second) &&
                               serializer.covers(e.kind, e.index) && (!e.gainOnly || gainProduct);
             const double target = e.sameAs >= 0 ? static_cast<double>(engine.getFloat(e.sameAs)) : e.value;
-            const double expected = runs ? limited(published, e.kind, e.index, target) : before[i];
-            EXPECT_DOUBLE_EQ(storeValue(engine, e.kind, e.index), expected)
+            const double expected = runs ? limitedToHostRange(published, e.kind, e.index, target) : before[i];
+            EXPECT_DOUBLE_EQ(storeValueOf(engine, e.kind, e.index), expected)
                 << (runs ? "rule runs" : "rule skipped");
             applied += runs ? 1 : 0;
         }
