@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 namespace ryx
@@ -110,6 +112,21 @@ TEST(LoudnessAudioProcessorSync, ChangesWithoutAPauseOfHalfASecondShareOneUndoSt
     ASSERT_TRUE(undo.undo());
     EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_DRY_WET), 15.0f);
     processor->setUndoClock({});
+}
+
+TEST(LoudnessAudioProcessorSync, NotANumberInThePublishedStoreLeavesTheHostParameterAlone)
+{
+    const auto processor = test::makeProcessor(false);
+    auto& engine = processor->getEngine();
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 40.0f);
+
+    // A host parameter cannot hold NaN: pushing it used to bounce between store and host for ever.
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(engine.getFloat(PLUGIN_PARAM_FLOAT_DRY_WET)));
+    EXPECT_FLOAT_EQ(dryWet(*processor).get(), 40.0f);
+
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 30.0f);
+    EXPECT_FLOAT_EQ(dryWet(*processor).get(), 30.0f);
 }
 
 TEST(LoudnessAudioProcessorSync, TransientStoreChangesReachTheHostWithoutUndo)

@@ -8,6 +8,8 @@
 
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
+#include <cmath>
+
 namespace ryx
 {
 namespace
@@ -64,6 +66,9 @@ void LoudnessAudioProcessor::floatParameterChanged(int index, float, float newVa
     if (parameter == nullptr)
         return;
     const float snapped = parameter->range.snapToLegalValue(newValue);
+    // A host parameter cannot hold NaN (no normalised value means it): it keeps its last value.
+    if (std::isnan(snapped))
+        return;
     if (!juce::approximatelyEqual(parameter->get(), snapped))
         pushToHost(*parameter, snapped, transient);
     if (isBudgetFloat(index))
