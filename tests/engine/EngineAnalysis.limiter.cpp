@@ -88,6 +88,19 @@ TEST(EngineAnalysisLimiter, EveryTypeIsMeasuredIntoTheTableAndItsHistograms)
         for (int row = 4 * 48000 / 1024; row < rows - 1; row += 97)
             EXPECT_NEAR(table.findValuePtr(row, e.type, 0)[0], e.level, 1.0f)
                 << "type " << e.type << " row " << row;
+
+    // The per-channel bounds span exactly the finite measurements of each type.
+    for (const int type : LoudnessOptimizer::analysisOrder())
+        for (int slot = 0; slot < table.getChannelSlots(type); ++slot)
+        {
+            float low = std::numeric_limits<float>::infinity(), high = -low;
+            for (int row = 0; row < rows; ++row)
+                if (const float value = table.findValuePtr(row, type, slot)[0]; std::isfinite(value))
+                    low = std::min(low, value), high = std::max(high, value);
+            EXPECT_EQ(engine.getRanges(1)[static_cast<size_t>(slot)][static_cast<size_t>(type)],
+                      (std::pair<float, float>{low, high}))
+                << "type " << type << " slot " << slot;
+        }
 }
 
 TEST(EngineAnalysisLimiter, AnalysedTableIsRankedAndTheAnalysisResetEmptiesTheHistograms)

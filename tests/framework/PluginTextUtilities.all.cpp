@@ -33,5 +33,26 @@ TEST(PluginTextUtilities, FormatFrequency)
     for (const auto& c : cases)
         EXPECT_EQ(formatFrequency(c.hz), juce::String(c.text)) << c.hz;
 }
+
+TEST(PluginTextUtilities, FileNameFromPathSplitsAtEitherSeparator)
+{
+    struct Case
+    {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"C:\\music\\take.1.wav", "take.1.wav"},
+        {"C:\\a\\b.c\\track", "track"},
+        {"/home/a/b.flac", "b.flac"},
+        {"mixed/dir\\x.y.wav", "x.y.wav"},
+        {"back\\slash/last", "last"},
+        {"plain.wav", "plain.wav"},
+        {"folder/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(getFileNameFromPath(c.path), juce::String(c.name)) << c.path;
+}
 } // namespace
 } // namespace ryx

@@ -235,3 +235,35 @@ TEST(LoudnessHistograms, ReplacingATableEntryMovesItsFiniteValues)
     EXPECT_EQ(h.getTotal(1, momentary, 3), 0) << "5 dB left, 25 dB is out of range";
     EXPECT_EQ(h.getTotal(0, momentary, 0), 0);
 }
+
+TEST(LoudnessHistograms, InactiveRolesKeepTheirCountsAndIgnoreNewValues)
+{
+    auto h = makeLevels();
+    h.addValue(0, momentary, source, -20.0f);
+    h.setTargetCount(0, momentary, 5000, 3);
+    for (int role = 0; role < LoudnessHistograms::numRoles; ++role)
+        h.setRoleActive(role, role == 3);
+
+    h.addValue(0, momentary, source, -10.0f);
+    h.removeValue(0, momentary, source, -20.0f);
+    const auto& held = h.getHistogram(0, momentary, source);
+    EXPECT_EQ(held.total, 1) << "neither the new value nor the removal counts";
+    EXPECT_EQ(held.counts[static_cast<size_t>(h.bucketOf(-20.0f))], 1);
+    EXPECT_EQ(h.getTotal(0, momentary, source), 0);
+    // Reading and the prediction still reach the inactive roles.
+    EXPECT_EQ(h.getSourceCount(0, momentary, h.bucketOf(-20.0f)), 1);
+    h.setTargetCount(0, momentary, 5000, 7);
+    EXPECT_EQ(h.getHistogram(0, momentary, target).total, 7);
+    float low = 0.0f, high = -70.0f;
+    h.extendPercentileRange(0, momentary, source, low, high, 0.0f, 1.0f);
+    EXPECT_NEAR(low, -20.0f, 0.011f);
+
+    h.addValue(0, momentary, 3, -15.0f);
+    EXPECT_EQ(h.getTotal(0, momentary, 3), 1) << "the active role counts";
+    EXPECT_FALSE(h.isRoleActive(4));
+    h.setRoleActive(-1, true); // ignored
+
+    h.configure(2, -70.0f, 20.0f, 0.01f, LoudnessHistograms::Flags::all());
+    for (int role = 0; role < LoudnessHistograms::numRoles; ++role)
+        EXPECT_TRUE(h.isRoleActive(role)) << "configure activates every role";
+}

@@ -3,6 +3,8 @@
 
 #include "processor/ProcessorTestSupport.h"
 
+#include <ryx_loudness/framework/PluginRunMode.h>
+
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,7 @@ TEST(LoudnessAudioProcessorBlock, PrepareSetsTheMainChannelSetAndLatency)
 
 TEST(LoudnessAudioProcessorBlock, PrepareIsIgnoredWhileAFileIsLoaded)
 {
+    const ScopedCommandLineForTesting testMode({"--test"}); // no progress window
     const test::ScopedTempFolder folder;
     const auto processor = test::makeProcessor(false);
     processor->prepareToPlay(kRate, kBlock);
@@ -146,9 +149,12 @@ TEST(LoudnessAudioProcessorBlock, PrepareIsIgnoredWhileAFileIsLoaded)
     const auto loaded = processor->loadAudioFiles({writeTestWav(folder.get()).getFullPathName()});
     ASSERT_TRUE(loaded.wasOk()) << loaded.getErrorMessage();
     ASSERT_EQ(processor->getAudioFile().getFileState(), AudioFileState::loaded);
+    // The engine runs at the file's rate while the file is held, whatever the host asks.
+    const int loadedBlock = processor->getEngine().getHostMaxBlockSize();
+    EXPECT_FLOAT_EQ(processor->getEngine().getSampleRate(), 44100.0f);
     processor->prepareToPlay(96000.0, 256);
-    EXPECT_FLOAT_EQ(processor->getEngine().getSampleRate(), static_cast<float>(kRate));
-    EXPECT_EQ(processor->getEngine().getHostMaxBlockSize(), kBlock);
+    EXPECT_FLOAT_EQ(processor->getEngine().getSampleRate(), 44100.0f);
+    EXPECT_EQ(processor->getEngine().getHostMaxBlockSize(), loadedBlock);
 
     processor->closeAudioFile();
     EXPECT_EQ(processor->getAudioFile().getFileState(), AudioFileState::empty);
@@ -158,6 +164,8 @@ TEST(LoudnessAudioProcessorBlock, PrepareIsIgnoredWhileAFileIsLoaded)
 
 TEST(LoudnessAudioProcessorBlock, AnUnreadableFileIsRefusedAndLeavesThePlayerEmpty)
 {
+    // Without "--test" a window would show the error until someone pressed Cancel.
+    const ScopedCommandLineForTesting testMode({"--test"});
     const test::ScopedTempFolder folder;
     const auto garbage = folder.get().getChildFile("noise.wav");
     ASSERT_TRUE(garbage.replaceWithText("this is no audio"));

@@ -149,15 +149,17 @@ public:
 
     /** Analyses a whole file (channel c feeds engine input c; at the engine's rate and hop) in
         30-second chunks on the worker pool: Source spectra into the history (gain and contour
-        products), or measurements into the analysis table, its histograms and the history's
-        Source values (limiter product). Sets state 2 first; the caller sets 3 afterwards.
+        products), or measurements into the analysis table, its histograms, the history's
+        Source values and the per-channel bounds of range vector 1 (limiter product). Sets state
+        2 first; the caller sets 3 afterwards.
         Returns true when every hop was analysed; false when the callback cancelled, when the
         state left 2 meanwhile, or when no worker could be had. Blocks until its workers ended. */
     bool analyzeFile(const juce::AudioBuffer<float>& file, ProgressCallback progress);
     /** seconds x rate + hop, truncated, rounded up to whole hops (samples). */
     int getSamplesForDuration(float seconds) const;
     /** Limiter product, states 3 and 4 only: the source range of a loudness type (13: every
-        measured type) from the per-channel source bounds (range vector 1), written as (minimum,
+        measured type) from the per-channel source bounds (range vector 1: the least and the
+        greatest finite measurement of each analysed type and channel), written as (minimum,
         maximum) into vector 2 and as (centre, width) into vector 3 for every channel. Message
         thread. */
     void updateSourceRanges(int type);

@@ -46,6 +46,12 @@ std::size_t LoudnessAudioFilePlaybackState::Resampler::flush(double* out, std::s
     return produced;
 }
 
+void LoudnessAudioFilePlaybackState::Resampler::reset()
+{
+    if (handle != nullptr)
+        soxr_clear(handle);
+}
+
 void LoudnessAudioFilePlaybackState::prepare(std::optional<juce::AudioChannelSet> set, double rate,
                                              const std::optional<juce::AudioChannelSet>& fileSet,
                                              double fileRate, int channelCount)

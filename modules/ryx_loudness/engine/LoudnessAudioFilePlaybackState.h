@@ -44,6 +44,10 @@ public:
             Call until it returns 0. */
         std::size_t flush(double* out, std::size_t outCapacity);
 
+        /** Forgets all input so far (also after a flush): the next sample starts a new stream.
+            Does not allocate. */
+        void reset();
+
         double getRatio() const noexcept { return ratio; }
         bool isValid() const noexcept { return handle != nullptr; }
 

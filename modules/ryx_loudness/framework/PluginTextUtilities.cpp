@@ -2,6 +2,7 @@
 
 #include <RyxProduct.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace ryx
@@ -22,5 +23,12 @@ juce::String formatFrequency(float frequencyHz)
     stream.imbue(std::locale::classic());
     stream << frequencyHz;
     return juce::String(stream.str()) + " Hz";
+}
+
+juce::String getFileNameFromPath(const juce::String& path)
+{
+    const int slash = path.lastIndexOfChar('/');
+    const int backslash = path.lastIndexOfChar('\\');
+    return path.substring(std::max(slash, backslash) + 1);
 }
 } // namespace ryx

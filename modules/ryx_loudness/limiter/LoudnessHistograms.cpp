@@ -118,9 +118,20 @@ LoudnessHistograms::Histogram* LoudnessHistograms::find(int channel, int type, i
     return const_cast<Histogram*>(static_cast<const LoudnessHistograms*>(this)->find(channel, type, role));
 }
 
+void LoudnessHistograms::setRoleActive(int role, bool active) noexcept
+{
+    if (role >= 0 && role < numRoles)
+        roleActive[static_cast<size_t>(role)] = active;
+}
+
+bool LoudnessHistograms::isRoleActive(int role) const noexcept
+{
+    return role >= 0 && role < numRoles && roleActive[static_cast<size_t>(role)];
+}
+
 const LoudnessHistograms::Histogram* LoudnessHistograms::find(int channel, int type, int role) const noexcept
 {
-    if (!isEnabled(type, role) || !roleActive[static_cast<size_t>(role)])
+    if (!isEnabled(type, role))
         return nullptr;
     if (isLinkedType(type))
         channel = 0;
@@ -133,7 +144,7 @@ const LoudnessHistograms::Histogram* LoudnessHistograms::find(int channel, int t
 
 void LoudnessHistograms::addValue(int channel, int type, int role, float valueDb) noexcept
 {
-    auto* h = find(channel, type, role);
+    auto* h = isRoleActive(role) ? find(channel, type, role) : nullptr;
     const int b = bucketOf(valueDb);
     if (h == nullptr || b < 0)
         return;
@@ -143,7 +154,7 @@ void LoudnessHistograms::addValue(int channel, int type, int role, float valueDb
 
 void LoudnessHistograms::removeValue(int channel, int type, int role, float valueDb) noexcept
 {
-    auto* h = find(channel, type, role);
+    auto* h = isRoleActive(role) ? find(channel, type, role) : nullptr;
     const int b = bucketOf(valueDb);
     if (h == nullptr || b < 0 || h->counts[static_cast<size_t>(b)] <= 0)
         return;
@@ -165,7 +176,7 @@ void LoudnessHistograms::replaceEntry(int channel, int type, const float* oldVal
 
 std::int64_t LoudnessHistograms::getTotal(int channel, int type, int role) const noexcept
 {
-    const auto* h = find(channel, type, role);
+    const auto* h = isRoleActive(role) ? find(channel, type, role) : nullptr;
     return h != nullptr ? h->total : 0;
 }
 

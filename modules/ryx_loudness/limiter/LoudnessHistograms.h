@@ -56,18 +56,26 @@ public:
     void configure(int channelCount, float minimum, float maximum, float bucketWidth, const Flags& flags);
 
     /** Counts a level into its bucket; values below the minimum or at or above maximum + width
-        are ignored, as are disabled histograms and channels beyond the configured ones. */
+        are ignored, as are disabled histograms, inactive roles and channels beyond the
+        configured ones. */
     void addValue(int channel, int type, int role, float valueDb) noexcept;
 
-    /** Takes one value out of its bucket again; a bucket never goes below 0. */
+    /** Takes one value out of its bucket again; a bucket never goes below 0. Nothing for an
+        inactive role. */
     void removeValue(int channel, int type, int role, float valueDb) noexcept;
+
+    /** Role-active flags (all four set by configure): while a role is inactive its histograms
+        keep what they hold; addValue, removeValue and getTotal ignore it, everything else
+        reads and writes it as usual. Roles outside 0 .. 3 are ignored (and read inactive). */
+    void setRoleActive(int role, bool active) noexcept;
+    bool isRoleActive(int role) const noexcept;
 
     /** Keeps the analysis set in step with a measurement-table entry about to be overwritten:
         for each of the four values whose new value is finite, the old one (when finite) leaves
         and the new one enters the histogram of (channel, type, value index). */
     void replaceEntry(int channel, int type, const float* oldValues, const float* newValues) noexcept;
 
-    /** Number of values currently counted; 0 for a missing histogram. */
+    /** Number of values currently counted; 0 for a missing histogram or an inactive role. */
     std::int64_t getTotal(int channel, int type, int role) const noexcept;
 
     /** The histogram, or one shared empty histogram when it does not exist. Linked types use

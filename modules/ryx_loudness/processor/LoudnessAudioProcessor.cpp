@@ -37,6 +37,7 @@ LoudnessAudioProcessor::LoudnessAudioProcessor(const char* processorName, const 
     interfacesChanged();
     audioFilePlayer.loudness = &engine;
     audioFilePlayer.lookAndFeelManager = &engine.getLookAndFeelManager();
+    audioFilePlayer.fadesEnabled = true;
 
     valueTreeState.state =
         juce::ValueTree(juce::Identifier::isValidIdentifier(processorName) ? juce::Identifier(processorName)

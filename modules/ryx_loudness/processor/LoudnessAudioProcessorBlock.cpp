@@ -91,7 +91,10 @@ void LoudnessAudioProcessor::processBlockInternal(juce::AudioBuffer<Sample>& buf
         juce::AudioBuffer<Sample>(buffer.getArrayOfWritePointers(), 0, buffer.getNumSamples());
     const auto busOrNone = [&](bool isInput, int bus)
     { return bus < getBusCount(isInput) ? getBusBuffer(buffer, isInput, bus) : noChannels; };
-    const auto input = busOrNone(true, 0);
+    auto input = busOrNone(true, 0);
+    // A playing (or still fading) file replaces the main input.
+    if (filePlaying)
+        audioFilePlayer.renderPlayback(playback, input);
     const auto sidechain = engine.getSidechain() ? busOrNone(true, 1) : input;
     auto output = busOrNone(false, 0);
 

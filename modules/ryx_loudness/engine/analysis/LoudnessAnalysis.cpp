@@ -11,6 +11,7 @@
 #include <ryx_loudness/framework/PluginWindowPool.h>
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace ryx
@@ -114,6 +115,7 @@ void analyseMeterChunk(Loudness& engine, History& history, const juce::AudioBuff
         meter.restartWindows();
 
     auto& table = engine.getAnalysisTable();
+    auto& bounds = engine.getRanges(1);
     const auto feed = [&](std::int64_t p)
     {
         for (int c = 0; c < s.channels; ++c)
@@ -135,6 +137,11 @@ void analyseMeterChunk(Loudness& engine, History& history, const juce::AudioBuff
                 if (std::isfinite(entry[0]))
                     histograms.removeValue(slot, chunk.type, 0, entry[0]);
                 histograms.addValue(slot, chunk.type, 0, value);
+                if (static_cast<size_t>(slot) < bounds.size())
+                {
+                    auto& range = bounds[static_cast<size_t>(slot)][static_cast<size_t>(chunk.type)];
+                    range = {std::min(range.first, value), std::max(range.second, value)};
+                }
             }
             entry[0] = value;
             if (mode == 0 || mode == 3)
@@ -195,6 +202,12 @@ bool Loudness::analyzeFile(const juce::AudioBuffer<float>& file, ProgressCallbac
                 add(type);
         else
             add(current);
+        // The per-channel bounds of the analysed types start empty and take in every finite
+        // measurement of the file.
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        for (auto& record : getRanges(1))
+            for (const auto& chunk : queue)
+                record[static_cast<size_t>(chunk.type)] = {inf, -inf};
         if (!getHistogramHold())
         {
             const std::lock_guard<std::mutex> lock(historyMutex);
