@@ -127,7 +127,8 @@ TEST(LoudnessAudioFileExportDialog, LayoutAt600By140)
     EXPECT_GE(dialog.getDirectoryField().getWidth(), 0) << "no negative sizes when too small";
     dialog.setSize(600, 140);
 
-    // As the dialog window shows it: on the Normal role colour.
+    // As the dialog window shows it: in the Normal role's look, on the Normal role colour.
+    rig.engine().getLookAndFeelManager().applyLookAndFeel(LoudnessLookAndFeelManager::ROLE_NORMAL, &dialog);
     struct Backdrop : juce::Component
     {
         juce::Colour colour;

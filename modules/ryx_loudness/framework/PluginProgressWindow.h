@@ -57,6 +57,10 @@ public:
     /** True when the window shows (false when running unattended). */
     bool hasWindow() const noexcept { return window != nullptr; }
 
+    /** The window's dialog component (for theming before run), or null without a window.
+        Message thread. */
+    juce::Component* getDialog() const { return window != nullptr ? window->getAlertWindow() : nullptr; }
+
     /** From the task: true once the user cancelled. Always false without a window. */
     bool shouldExit() const;
 

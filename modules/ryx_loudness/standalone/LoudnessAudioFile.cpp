@@ -8,7 +8,6 @@
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginProgressWindow.h>
 #include <ryx_loudness/framework/PluginTextUtilities.h>
-#include <ryx_loudness/standalone/LoudnessAudioFileExportDialog.h>
 
 #include <chrono>
 #include <cmath>
@@ -97,6 +96,7 @@ juce::Result LoudnessAudioFile::loadFiles(LoudnessAudioFilePlayback& playback, c
     }
 
     setWindowTitle(playback, getFileNameFromPath(path).toRawUTF8());
+    applyNormalLook(progress.getDialog());
 
     juce::String error;
     const bool loaded =
@@ -274,6 +274,12 @@ bool LoudnessAudioFile::analyse(LoudnessAudioFilePlayback& playback, PluginProgr
     fileState.setState(AudioFileState::loaded);
     setRenderable(true);
     return true;
+}
+
+void LoudnessAudioFile::applyNormalLook(juce::Component* component)
+{
+    if (lookAndFeelManager != nullptr && component != nullptr)
+        lookAndFeelManager->applyLookAndFeel(LoudnessLookAndFeelManager::ROLE_NORMAL, component);
 }
 
 void LoudnessAudioFile::finishLoader()

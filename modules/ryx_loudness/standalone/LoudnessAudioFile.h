@@ -176,6 +176,8 @@ private:
     bool analyse(LoudnessAudioFilePlayback& playback, PluginProgressWindow& progress, bool updateFileList,
                  juce::String& error);
     void finishLoader();
+    /** Gives a dialog the look and feel of the Normal role. */
+    void applyNormalLook(juce::Component* component);
     void setRenderable(bool renderable);
     bool runExport(Loudness& chain, PluginProgressWindow& progress, const juce::File& target);
     bool runBatch(LoudnessAudioFilePlayback& playback);

@@ -55,6 +55,7 @@ bool LoudnessAudioFile::optimize(LoudnessAudioFilePlayback& playback)
         return fail("Error: No audio file is loaded");
 
     PluginProgressWindow progress("optimizing audio file ...");
+    applyNormalLook(progress.getDialog());
     const bool optimized = progress.run(
         [&]
         {
@@ -127,6 +128,7 @@ bool LoudnessAudioFile::exportFile(LoudnessAudioFilePlayback& playback, const ch
     }
 
     PluginProgressWindow progress("saving audio file ...");
+    applyNormalLook(progress.getDialog());
     exporting.store(true);
     const bool exported = progress.run([&] { return runExport(*chain, progress, target); });
     exporting.store(false);
@@ -242,7 +244,9 @@ int LoudnessAudioFile::runBatchDialog(std::unique_ptr<LoudnessAudioFileExportDia
 
 bool LoudnessAudioFile::runBatch(LoudnessAudioFilePlayback& playback)
 {
-    if (runBatchDialog(std::make_unique<LoudnessAudioFileExportDialog>(*loudness), playback) == 0)
+    auto dialog = std::make_unique<LoudnessAudioFileExportDialog>(*loudness);
+    applyNormalLook(dialog.get());
+    if (runBatchDialog(std::move(dialog), playback) == 0)
         return fail("Batch export cancelled");
 
     const auto directory = loudness->getExportDirectory();
