@@ -3,6 +3,8 @@
 
 #include "standalone/AudioFileTestSupport.h"
 
+#include <support/TestArtefacts.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -234,6 +236,7 @@ TEST(LoudnessAudioFileLoading, WithAWindowTheErrorWaitsForCancel)
     ASSERT_TRUE(garbage.replaceWithText("this is no audio"));
     const ScopedCommandLineForTesting interactive({"--interactive"});
     const auto processor = test::makeProcessor(test::buildsOfThisProduct().front());
+    processor->prepareToPlay(48000.0, 512); // the theme colours come with the first prepare
 
     bool windowWasOpen = false;
     juce::Timer::callAfterDelay(300,
@@ -242,6 +245,7 @@ TEST(LoudnessAudioFileLoading, WithAWindowTheErrorWaitsForCancel)
                                     if (auto* modal = juce::Component::getCurrentlyModalComponent())
                                     {
                                         windowWasOpen = true;
+                                        test::writeComponentPng(*modal, "standalone/load-error-window");
                                         modal->exitModalState(0);
                                     }
                                 });
