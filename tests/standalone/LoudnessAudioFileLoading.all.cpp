@@ -255,5 +255,43 @@ TEST(LoudnessAudioFileLoading, WithAWindowTheErrorWaitsForCancel)
     EXPECT_TRUE(result.getErrorMessage().startsWith(readError));
     EXPECT_EQ(processor->getAudioFile().getFileState(), AudioFileState::empty);
 }
+// Cancel while the file is read or analysed: the load fails and nothing of it stays.
+TEST(LoudnessAudioFileLoading, CancelInTheWindowEndsEmpty)
+{
+    if (!test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    const test::ScopedTempFolder folder;
+    const auto file =
+        test::writeAudioFile(folder.get(), "long.wav", 48000.0, 2, 120 * 48000, test::twoTones(48000.0), 16);
+    const ScopedCommandLineForTesting interactive({"--interactive"});
+    const auto processor = test::makeProcessor(test::buildsOfThisProduct().front());
+    processor->prepareToPlay(48000.0, 512);
+    auto& engine = processor->getEngine();
+    engine.setBool(PLUGIN_PARAM_BOOL_HISTOGRAM_HOLD, false);
+
+    struct CancelAtOnce : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            {
+                modal->exitModalState(0);
+                stopTimer();
+            }
+        }
+    } cancel;
+    cancel.startTimer(5);
+    const auto result = processor->loadAudioFiles({file.getFullPathName()});
+    cancel.stopTimer();
+
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().startsWith("Loading cancelled") ||
+                result.getErrorMessage().startsWith("Analysis cancelled"))
+        << result.getErrorMessage();
+    EXPECT_EQ(processor->getAudioFile().getFileState(), AudioFileState::empty);
+    EXPECT_EQ(processor->getAudioFile().getSamples().getNumSamples(), 0);
+    EXPECT_FALSE(engine.getBool(PLUGIN_PARAM_BOOL_HISTOGRAM_HOLD));
+    EXPECT_NE(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_ANALYZING);
+}
 } // namespace
 } // namespace ryx

@@ -235,7 +235,8 @@ int LoudnessAudioFile::runBatchDialog(std::unique_ptr<LoudnessAudioFileExportDia
     if (lookAndFeelManager != nullptr)
         options.dialogBackgroundColour =
             lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
-    options.componentToCentreAround = playback.getOwner().getActiveEditor();
+    if (auto* editor = playback.getOwner().getActiveEditor())
+        options.componentToCentreAround = editor->getTopLevelComponent();
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = false;
