@@ -1,4 +1,5 @@
-// The default textures, logos and icons drawn at build time are embedded and decode at their sizes.
+// The default textures, logos, compatibility badges and icons drawn at build time are embedded and
+// decode at their sizes.
 
 #include <ryx_loudness/framework/PluginResources.h>
 
@@ -20,6 +21,7 @@ TEST(ResourceImages, EmbeddedImagesDecodeAtTheirSizes)
         {"background_jpg", 1024, 1024, false}, {"slider_jpg", 1024, 576, false},
         {"meter_jpg", 1024, 1024, false},      {"panel_jpg", 1024, 1024, false},
         {"logo_png", 474, 443, true},          {"logo_indexed_png", 474, 443, true},
+        {"vst_badge_png", 474, 443, true},     {"asio_badge_png", 474, 443, true},
         {"icon_48_png", 48, 48, true},         {"icon_256_png", 256, 256, true},
         {"icon_512_png", 512, 512, true},      {"icon_1024_png", 1024, 1024, true},
     };

@@ -22,20 +22,6 @@ namespace ryx
 {
 namespace
 {
-const char* productFolder()
-{
-    switch (RyxProduct::kind)
-    {
-        case ProductKind::gain:
-            return "gain";
-        case ProductKind::contour:
-            return "contour";
-        case ProductKind::limiter:
-            return "limiter";
-    }
-    return "unknown";
-}
-
 juce::Image embeddedImage(const char* name)
 {
     const auto resource = PluginResources::find(name);
@@ -289,7 +275,8 @@ TEST(UpdateAboutPages, LayoutsPlaceTheRowsAndPicturesAreWritten)
         EXPECT_EQ(parts->getWebLink().getX(), 33); // after the 25 px spacer, margins included
         EXPECT_EQ(parts->getDocsLink().getRight(), 967);
         EXPECT_EQ(parts->getWebLink().getBottom(), 584);
-        test::writeComponentPng(update, juce::String("standalone/update-page-") + productFolder());
+        test::writeComponentPng(update,
+                                juce::String("standalone/update-page-") + test::productArtefactName());
     }
     {
         auto aboutParts = rig.makeParts(true);
@@ -307,7 +294,7 @@ TEST(UpdateAboutPages, LayoutsPlaceTheRowsAndPicturesAreWritten)
         EXPECT_NEAR(logo.getWidth(), format->getWidth(), 1);
         EXPECT_EQ(format->getX() - logo.getRight(), 18);
         EXPECT_EQ(logo.getHeight(), 196);
-        test::writeComponentPng(about, juce::String("standalone/about-page-") + productFolder());
+        test::writeComponentPng(about, juce::String("standalone/about-page-") + test::productArtefactName());
     }
 }
 } // namespace ryx

@@ -1,5 +1,7 @@
 #include "support/TestArtefacts.h"
 
+#include <RyxProduct.h>
+
 #include <cstdlib>
 
 namespace ryx::test
@@ -12,6 +14,20 @@ juce::File artefactFolder()
                             : juce::File::getCurrentWorkingDirectory().getChildFile("test-artefacts");
     folder.createDirectory();
     return folder;
+}
+
+const char* productArtefactName()
+{
+    switch (RyxProduct::kind)
+    {
+        case ProductKind::contour:
+            return "contour";
+        case ProductKind::limiter:
+            return "limiter";
+        case ProductKind::gain:
+            break;
+    }
+    return "gain";
 }
 
 juce::Image paintComponent(juce::Component& component, float scale)

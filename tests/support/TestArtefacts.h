@@ -19,6 +19,10 @@ juce::Image paintComponent(juce::Component& component, float scale = 1.0f);
     and returns the file; an invalid file when the image is empty or cannot be written. */
 juce::File writeArtefactPng(const juce::Image& image, const juce::String& name);
 
+/** The name of the product these tests are built for ("gain", "contour" or "limiter"), for the
+    names of its artefacts. */
+const char* productArtefactName();
+
 /** Paints a component and writes it as a PNG artefact in one step; returns the image. */
 juce::Image writeComponentPng(juce::Component& component, const juce::String& name, float scale = 1.0f);
 } // namespace ryx::test

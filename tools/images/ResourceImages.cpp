@@ -1,14 +1,16 @@
-// Draws the default skin textures, logos and icons into a folder:
+// Draws the default skin textures, logos, compatibility badges and icons into a folder:
 //     ryx_resource_images <output folder>
 // Every image is computed from fixed seeds, so the bytes are the same on every run; a file is
 // written only when its bytes differ from what is already there.
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -160,6 +162,81 @@ juce::Image logo()
     return image;
 }
 
+/** One letter of the badges' stroke lettering in a box of 0.6 x 1 (y downwards); V, S, T, A, I
+    and O are all the badges need. */
+juce::Path letterPath(char letter)
+{
+    juce::Path p;
+    switch (letter)
+    {
+        case 'V':
+            p.startNewSubPath(0.0f, 0.0f);
+            p.lineTo(0.3f, 1.0f);
+            p.lineTo(0.6f, 0.0f);
+            break;
+        case 'S':
+            p.startNewSubPath(0.58f, 0.14f);
+            p.cubicTo(0.45f, -0.02f, 0.02f, -0.02f, 0.02f, 0.25f);
+            p.cubicTo(0.02f, 0.5f, 0.58f, 0.45f, 0.58f, 0.74f);
+            p.cubicTo(0.58f, 1.02f, 0.14f, 1.04f, 0.02f, 0.86f);
+            break;
+        case 'T':
+            p.startNewSubPath(0.0f, 0.0f);
+            p.lineTo(0.6f, 0.0f);
+            p.startNewSubPath(0.3f, 0.0f);
+            p.lineTo(0.3f, 1.0f);
+            break;
+        case 'A':
+            p.startNewSubPath(0.0f, 1.0f);
+            p.lineTo(0.3f, 0.0f);
+            p.lineTo(0.6f, 1.0f);
+            p.startNewSubPath(0.1f, 0.66f);
+            p.lineTo(0.5f, 0.66f);
+            break;
+        case 'I':
+            p.startNewSubPath(0.3f, 0.0f);
+            p.lineTo(0.3f, 1.0f);
+            break;
+        case 'O':
+            p.addEllipse(0.0f, 0.0f, 0.6f, 1.0f);
+            break;
+        default:
+            break;
+    }
+    return p;
+}
+
+/** A compatibility badge: a rounded frame around the word in stroke letters, a rule below it. */
+juce::Image badge(const char* word)
+{
+    juce::Image image(juce::Image::ARGB, 474, 443, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    const auto bounds = image.getBounds().toFloat().reduced(24.0f);
+    g.setColour(kLogoAccent);
+    g.drawRoundedRectangle(bounds, 36.0f, 14.0f);
+
+    // Letters 0.6 of their height wide, gaps of 0.25 of it, at most 150 px high, 40 px inside the frame.
+    const int count = static_cast<int>(std::strlen(word));
+    const float letterHeight =
+        std::min(150.0f, (bounds.getWidth() - 80.0f) /
+                             (0.6f * static_cast<float>(count) + 0.25f * static_cast<float>(count - 1)));
+    const float letterWidth = 0.6f * letterHeight, gap = 0.25f * letterHeight;
+    const float width = static_cast<float>(count) * letterWidth + static_cast<float>(count - 1) * gap;
+    const float left = bounds.getCentreX() - width / 2.0f,
+                top = bounds.getCentreY() - letterHeight / 2.0f - 20.0f;
+    const juce::PathStrokeType stroke(18.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (int i = 0; i < count; ++i)
+    {
+        auto path = letterPath(word[i]);
+        path.applyTransform(juce::AffineTransform::scale(letterHeight)
+                                .translated(left + static_cast<float>(i) * (letterWidth + gap), top));
+        g.strokePath(path, stroke);
+    }
+    g.setColour(kLogoLight.darker(0.35f));
+    g.fillRoundedRectangle(left, top + letterHeight + 45.0f, width, 14.0f, 7.0f);
+    return image;
+}
+
 juce::Image icon(int size)
 {
     juce::Image image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
@@ -289,6 +366,8 @@ int main(int argc, char** argv)
         {"panel.jpg", encode(jpeg, panelTexture())},
         {"logo.png", encode(png, logoImage)},
         {"logo_indexed.png", indexedPng(logoImage)},
+        {"vst_badge.png", encode(png, badge("VST"))},
+        {"asio_badge.png", encode(png, badge("ASIO"))},
         {"icon_48.png", encode(png, icon(48))},
         {"icon_256.png", encode(png, icon(256))},
         {"icon_512.png", encode(png, icon(512))},

@@ -1,5 +1,7 @@
 #include <ryx_loudness/pages/LoudnessUpdateAboutLayout.h>
 
+#include <ryx_loudness/pages/FlexBoxCache.h>
+
 namespace ryx::LoudnessUpdateAboutLayout
 {
 namespace
@@ -32,12 +34,7 @@ juce::FlexItem rowOf(juce::FlexBox& row, float height)
 juce::FlexBox& newBox(const LoudnessFlexBoxSource& boxes, juce::FlexBox::Direction direction)
 {
     auto& box = boxes();
-    box.flexDirection = direction;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-    box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.alignContent = juce::FlexBox::AlignContent::stretch;
-    box.items.clear();
+    FlexBoxCache::resetBox(box, direction);
     return box;
 }
 
