@@ -71,7 +71,7 @@ TEST_F(RegistryTest, OneKeyGivesOneComponentSetUpOnce)
     EXPECT_EQ(label.getText(), "Gain");
     EXPECT_EQ(label.getParentComponent(), &registry);
     EXPECT_TRUE(label.isVisible());
-    EXPECT_EQ(label.getFont().getHeight(), 13.0f);
+    EXPECT_TRUE(label.getFont() == colours.getFont(13.0f)) << "the UI font at 13";
     EXPECT_EQ(label.getJustificationType().getFlags(), juce::Justification::left);
     EXPECT_FALSE(label.isEditableOnSingleClick());
     EXPECT_FALSE(label.isEditableOnDoubleClick());

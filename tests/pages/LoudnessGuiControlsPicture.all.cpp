@@ -19,16 +19,15 @@ namespace ryx
 {
 namespace
 {
-/** The page: the main view in JUCE's light or dark scheme, on the scheme's window colour (the
-    controls are drawn by JUCE's look and feel until the product's own draws them). */
+/** The page: the main view on the theme's Normal colour, in the Normal role's look and feel
+    (which the registry's labels, buttons and links take from it). */
 class ControlsPage : public juce::Component
 {
 public:
-    ControlsPage(juce::Component& view, bool dark)
-        : scheme(dark ? juce::LookAndFeel_V4::getDarkColourScheme()
-                      : juce::LookAndFeel_V4::getLightColourScheme())
+    ControlsPage(juce::Component& view, LoudnessLookAndFeelManager& coloursToUse)
+        : colours(coloursToUse)
     {
-        setLookAndFeel(&scheme);
+        colours.applyLookAndFeel(LoudnessLookAndFeelManager::ROLE_NORMAL, this);
         addAndMakeVisible(view);
     }
     ~ControlsPage() override
@@ -37,14 +36,10 @@ public:
         setLookAndFeel(nullptr);
     }
     void paint(juce::Graphics& g) override { g.fillAll(getBackground()); }
-    juce::Colour getBackground()
-    {
-        return scheme.getCurrentColourScheme().getUIColour(
-            juce::LookAndFeel_V4::ColourScheme::windowBackground);
-    }
+    juce::Colour getBackground() const { return colours.getColour(LoudnessLookAndFeelManager::ROLE_NORMAL); }
 
 private:
-    juce::LookAndFeel_V4 scheme;
+    LoudnessLookAndFeelManager& colours;
 };
 
 /** A float slot of each kind of control of this product, bound to its host parameter where the
@@ -84,6 +79,10 @@ TEST_F(ControlsPicture, OneControlOfEachKindLightAndDark)
         test::TabRig rig(test::buildsOfThisProduct().front());
         auto& view = *rig.view;
         auto& controls = rig.controls();
+        auto& colours = rig.engine().getLookAndFeelManager();
+        rig.engine().setPreferDark(dark);
+        colours.loadThemeColours(rig.engine());
+        ASSERT_EQ(colours.isDark(), dark);
         for (auto* child : view.getChildren())
             child->setVisible(false);
         view.setBounds(0, 0, 960, 420);
@@ -139,7 +138,7 @@ TEST_F(ControlsPicture, OneControlOfEachKindLightAndDark)
         icon.toFront(false);
         link.toFront(false);
 
-        ControlsPage page(view, dark);
+        ControlsPage page(view, colours);
         page.setBounds(view.getBounds());
         const auto image =
             test::writeComponentPng(page, juce::String("pages/controls-") + test::productArtefactName() +

@@ -1,37 +1,35 @@
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
 
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 namespace ryx::LoudnessGuiLookAndFeel
 {
 void apply(LoudnessLookAndFeelManager* manager, int role, juce::Component& component)
 {
-    if (manager == nullptr)
-        return;
-    auto& properties = component.getProperties();
-    properties.set("measurementType", role);
-    properties.set("changeCounter", manager->getColourGeneration());
+    if (manager != nullptr)
+        manager->applyLookAndFeel(role, &component);
 }
 
 void reapply(LoudnessLookAndFeelManager* manager, juce::Component& component)
 {
-    const auto* role = component.getProperties().getVarPointer("measurementType");
-    apply(manager, role != nullptr ? static_cast<int>(*role) : LoudnessLookAndFeelManager::ROLE_NORMAL,
-          component);
+    if (manager != nullptr)
+        manager->reapplyLookAndFeel(component);
 }
 
-juce::LookAndFeel* get(LoudnessLookAndFeelManager* /*manager*/, int /*role*/)
+juce::LookAndFeel* get(LoudnessLookAndFeelManager* manager, int role)
 {
-    return nullptr;
+    return manager != nullptr ? manager->getLookAndFeel(role) : nullptr;
 }
 
-juce::Font getFont(LoudnessLookAndFeelManager* /*manager*/, float height)
+juce::Font getFont(LoudnessLookAndFeelManager* manager, float height)
 {
-    return juce::Font(height);
+    return manager != nullptr ? manager->getFont(height) : juce::Font(height);
 }
 
-juce::Slider::SliderLayout getSliderLayout(LoudnessLookAndFeelManager* /*manager*/, juce::Slider& slider)
+juce::Slider::SliderLayout getSliderLayout(LoudnessLookAndFeelManager* manager, juce::Slider& slider)
 {
-    return slider.getLookAndFeel().getSliderLayout(slider);
+    auto* normal = get(manager, LoudnessLookAndFeelManager::ROLE_NORMAL);
+    return (normal != nullptr ? *normal : slider.getLookAndFeel()).getSliderLayout(slider);
 }
 } // namespace ryx::LoudnessGuiLookAndFeel

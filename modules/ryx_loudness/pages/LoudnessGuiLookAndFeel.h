@@ -1,11 +1,8 @@
 #pragma once
 
-// The look-and-feel calls of the tab pages and their controls, in one place. The manager does
-// not hold look-and-feel instances or fonts yet: until it does, a component is only marked with
-// its role (the properties the look and feel reads), fonts are JUCE's default face at the
-// height asked for, and the Normal instance is the component's own look and feel. Switch these
-// functions to the manager's applyLookAndFeel, reapplyLookAndFeel, getLookAndFeel and getFont
-// when it has them; callers stay as they are.
+// The look-and-feel calls of the tab pages and their controls in the forms these need: a page
+// or control can exist before it has a look-and-feel manager (a registry made on its own, a
+// main view not yet attached), and then these do nothing or give JUCE's defaults.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,23 +12,22 @@ class LoudnessLookAndFeelManager;
 
 namespace LoudnessGuiLookAndFeel
 {
-/** Gives the component the look and feel of a role (0 Source, 1 Normal, 2 Target, 3 Output):
-    sets its properties "measurementType" (the role) and "changeCounter". Nothing without a
-    manager. Message thread. */
+/** The manager's applyLookAndFeel (role 0 Source, 1 Normal, 2 Target, 3 Output); nothing
+    without a manager. Message thread. */
 void apply(LoudnessLookAndFeelManager* manager, int role, juce::Component& component);
 
-/** Applies again the role stored in the component's "measurementType" property (Normal when it
-    has none). */
+/** The manager's reapplyLookAndFeel; nothing without a manager. */
 void reapply(LoudnessLookAndFeelManager* manager, juce::Component& component);
 
-/** The look-and-feel instance of a role for components that are not in the tree (popup menus);
-    null means JUCE's default. */
+/** The role's look-and-feel instance; null (JUCE's default) without a manager. */
 juce::LookAndFeel* get(LoudnessLookAndFeelManager* manager, int role);
 
-/** The UI font at a height (labels and hyperlinks use 13). */
+/** The UI font at a height (labels and hyperlinks use 13); JUCE's default face without a
+    manager. */
 juce::Font getFont(LoudnessLookAndFeelManager* manager, float height);
 
-/** The slider layout (slider and text-box areas) that the Normal look and feel computes. */
+/** The slider layout (slider and text-box areas) that the Normal look and feel computes; the
+    slider's own look and feel's without a manager. */
 juce::Slider::SliderLayout getSliderLayout(LoudnessLookAndFeelManager* manager, juce::Slider& slider);
 } // namespace LoudnessGuiLookAndFeel
 } // namespace ryx
