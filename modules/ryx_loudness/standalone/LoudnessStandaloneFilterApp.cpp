@@ -1,6 +1,8 @@
 #include <ryx_loudness/standalone/LoudnessStandaloneFilterApp.h>
 
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/framework/PluginMessageThread.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 #include <ryx_loudness/standalone/LoudnessCaptureRunHook.h>
@@ -97,6 +99,8 @@ void LoudnessStandaloneFilterApp::initialise(const juce::String&)
     }
 
     standaloneWindow.reset(createWindow());
+    // Dialogs, menus and windows of the program that no component themes take the Output role.
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeelManager->getLookAndFeel(3));
 
     if (const auto error = applyCommandLine(options); error.isNotEmpty())
     {
@@ -114,6 +118,14 @@ void LoudnessStandaloneFilterApp::initialise(const juce::String&)
 
     standaloneWindow->setTitleBarButtonsRequired(juce::DocumentWindow::allButtons, false);
     standaloneWindow->setVisible(true);
+
+    // The mini mode hides the title bar; the window exists only now.
+    if constexpr (RyxProduct::miniMode)
+        if (auto* holder = standaloneWindow->getPluginHolder())
+            if (auto* loudnessProcessor = dynamic_cast<LoudnessAudioProcessor*>(holder->processor.get()))
+                if (auto* editor =
+                        dynamic_cast<LoudnessAudioProcessorEditor*>(loudnessProcessor->getActiveEditor()))
+                    editor->updateWindowTitleBar();
 }
 
 void LoudnessStandaloneFilterApp::dumpParameterTraitsAndQuit()
