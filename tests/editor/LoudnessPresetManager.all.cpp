@@ -5,6 +5,7 @@
 #include "editor/PresetGuiTestSupport.h"
 #include "support/TestArtefacts.h"
 
+#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/framework/LoudnessPresetsFile.h>
 
 #include <gtest/gtest.h>
@@ -428,6 +429,52 @@ TEST_F(EditorTest, SaveAsDefaultAndFactoryResetReachTheSettingsANewEngineReads)
     EXPECT_EQ(list->getLast()["name"].toString(), "Kept");
     EXPECT_TRUE(reread.engine().getDefaultPreset().isVoid());
     EXPECT_GE(reread.presetBox().indexOfItemId(list->size()), 0) << "the main view lists it";
+}
+
+TEST_F(EditorTest, PresetManagerAsksItsQuestionsThroughTheDialogProvider)
+{
+    struct Answers : LoudnessDialogProvider
+    {
+        AlertAnswer runAlert(const AlertRequest& request) override
+        {
+            alerts.push_back(request.options.getTitle() + " | " + request.options.getMessage() + " | " +
+                             request.options.getButtonText(0) + "/" + request.options.getButtonText(1) +
+                             " | " + request.textFieldName + "=" + request.textFieldInitial);
+            EXPECT_NE(request.lookAndFeel, nullptr);
+            return {result, "Via provider"};
+        }
+        juce::File chooseFile(const FileRequest& request) override
+        {
+            files.push_back(request.title + " " + request.patterns + (request.save ? " save" : " open"));
+            return {};
+        }
+        int result = 1;
+        std::vector<juce::String> alerts, files;
+    } answers;
+    const LoudnessDialogProvider::ScopedOverride scoped(answers);
+
+    test::ScopedGlobalOptions options;
+    PresetGuiRig rig(test::buildsOfThisProduct().front());
+    rig.setPresets(builtInFirstAndUsers(rig, 1));
+    rig.view->openPresetManager(LoudnessPresetManager::presetMode);
+    auto& manager = *rig.view->m_presetManagerWindows[0]->getManager();
+    manager.getPresetList()->selectRow(0);
+    manager.saveCurrent();
+    ASSERT_EQ(answers.alerts.size(), 1u);
+    EXPECT_EQ(answers.alerts[0],
+              "Enter preset name | Please enter the new preset name: | OK/Cancel | text=U1");
+    EXPECT_EQ(manager.getList().getLast()["name"].toString(), "Via provider");
+
+    answers.result = 0;
+    manager.confirmSaveAsDefault();
+    EXPECT_TRUE(
+        answers.alerts.back().startsWith("Save as default? | Save the current settings as the default"));
+    EXPECT_TRUE(rig.engine().getDefaultPreset().isVoid()) << "Cancel stores nothing";
+
+    manager.importEntries();
+    manager.exportSelected();
+    EXPECT_EQ(answers.files, (std::vector<juce::String>{"Select a file to import *.preset open",
+                                                        "Select a file to export *.preset save"}));
 }
 
 TEST_F(EditorTest, PresetAndThemeManagerPictures)

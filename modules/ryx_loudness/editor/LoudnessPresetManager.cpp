@@ -1,6 +1,7 @@
 #include <ryx_loudness/editor/LoudnessPresetManager.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/LoudnessPresets.h>
@@ -70,24 +71,37 @@ juce::FlexItem itemOf(juce::Component& component, float width)
     return juce::FlexItem(component).withWidth(width).withHeight(kRowHeight);
 }
 
-/** Runs a modal alert with OK (1, Return) and Cancel (0, Escape) in the Normal role's look and
-    feel; `prepare` adds the window's extra parts, `onOk` reads them before the window goes. */
-bool runOkCancel(LoudnessPresetManager& manager, const juce::String& title, const juce::String& message,
-                 const std::function<void(juce::AlertWindow&)>& prepare,
-                 const std::function<void(juce::AlertWindow&)>& onOk)
+/** An alert with OK (1, Return) and Cancel (0, Escape), no icon, in the Normal role's look and
+    feel, through the GUI's dialog provider; with a field name it holds that text field. */
+LoudnessDialogProvider::AlertAnswer askOkCancel(LoudnessPresetManager& manager, const juce::String& title,
+                                                const juce::String& message,
+                                                const juce::String& fieldName = {},
+                                                const juce::String& fieldText = {})
 {
-    juce::AlertWindow window(title, message, juce::MessageBoxIconType::NoIcon, &manager);
-    window.setLookAndFeel(
-        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL));
-    if (prepare)
-        prepare(window);
-    window.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    const bool ok = window.runModalLoop() == 1;
-    if (ok && onOk)
-        onOk(window);
-    window.setLookAndFeel(nullptr);
-    return ok;
+    LoudnessDialogProvider::AlertRequest request;
+    request.options = juce::MessageBoxOptions()
+                          .withIconType(juce::MessageBoxIconType::NoIcon)
+                          .withTitle(title)
+                          .withMessage(message)
+                          .withButton("OK")
+                          .withButton("Cancel")
+                          .withAssociatedComponent(&manager);
+    request.lookAndFeel =
+        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL);
+    request.textFieldName = fieldName;
+    request.textFieldInitial = fieldText;
+    return LoudnessDialogProvider::current().runAlert(request);
+}
+
+juce::File chooseFile(const juce::String& title, const juce::String& pattern, const juce::File& startFolder,
+                      bool save)
+{
+    LoudnessDialogProvider::FileRequest request;
+    request.title = title;
+    request.initial = startFolder;
+    request.patterns = pattern;
+    request.save = save;
+    return LoudnessDialogProvider::current().chooseFile(request);
 }
 } // namespace preset_manager
 
@@ -97,58 +111,49 @@ bool runOkCancel(LoudnessPresetManager& manager, const juce::String& title, cons
 std::optional<juce::String> LoudnessPresetManager::Dialogs::askPresetName(LoudnessPresetManager& manager,
                                                                           const juce::String& proposed)
 {
-    juce::String typed;
-    const bool ok = preset_manager::runOkCancel(
-        manager, "Enter preset name", "Please enter the new preset name:",
-        [&proposed](juce::AlertWindow& window)
-        {
-            window.addTextEditor("text", proposed, "Name:");
-            if (auto* editor = window.getTextEditor("text"))
-            {
-                editor->setSelectAllWhenFocused(true);
-                editor->grabKeyboardFocus();
-            }
-        },
-        [&typed](juce::AlertWindow& window) { typed = window.getTextEditorContents("text"); });
-    if (!ok)
+    const auto answer = preset_manager::askOkCancel(manager, "Enter preset name",
+                                                    "Please enter the new preset name:", "text", proposed);
+    if (answer.result != 1)
         return std::nullopt;
-    return typed;
+    return answer.text;
 }
 
 bool LoudnessPresetManager::Dialogs::confirmSaveAsDefault(LoudnessPresetManager& manager)
 {
-    return preset_manager::runOkCancel(
-        manager, "Save as default?",
-        "Save the current settings as the default for all instances? You can always "
-        "restore the original defaults using the Factory Reset button.",
-        {}, {});
+    return preset_manager::askOkCancel(
+               manager, "Save as default?",
+               "Save the current settings as the default for all instances? You can always "
+               "restore the original defaults using the Factory Reset button.")
+               .result == 1;
 }
 
 juce::File LoudnessPresetManager::Dialogs::chooseImportFile(LoudnessPresetManager&,
                                                             const juce::String& pattern,
                                                             const juce::File& startFolder)
 {
-    juce::FileChooser chooser("Select a file to import", startFolder, pattern);
-    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    return preset_manager::chooseFile("Select a file to import", pattern, startFolder, false);
 }
 
 juce::File LoudnessPresetManager::Dialogs::chooseExportFile(LoudnessPresetManager&,
                                                             const juce::String& pattern,
                                                             const juce::File& startFolder)
 {
-    juce::FileChooser chooser("Select a file to export", startFolder, pattern);
-    return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
+    return preset_manager::chooseFile("Select a file to export", pattern, startFolder, true);
 }
 
 void LoudnessPresetManager::Dialogs::showFailure(LoudnessPresetManager& manager, const juce::String& title,
                                                  const juce::String& message)
 {
-    juce::AlertWindow window(title, message, juce::MessageBoxIconType::WarningIcon, &manager);
-    window.setLookAndFeel(
-        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL));
-    window.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window.runModalLoop();
-    window.setLookAndFeel(nullptr);
+    LoudnessDialogProvider::AlertRequest request;
+    request.options = juce::MessageBoxOptions()
+                          .withIconType(juce::MessageBoxIconType::WarningIcon)
+                          .withTitle(title)
+                          .withMessage(message)
+                          .withButton("OK")
+                          .withAssociatedComponent(&manager);
+    request.lookAndFeel =
+        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL);
+    LoudnessDialogProvider::current().runAlert(request);
 }
 
 //==================================================================================================

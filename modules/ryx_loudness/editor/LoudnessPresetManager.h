@@ -33,8 +33,9 @@ public:
     static constexpr int presetMode = 0;
     static constexpr int themeMode = 1;
 
-    /** The questions the manager asks the user. The default answers them with JUCE's modal
-        alert windows and file choosers (look-and-feel role Normal); tests put answers in. */
+    /** The questions the manager asks the user. The default asks them through the GUI's dialog
+        provider (modal alert windows in the Normal role's look and feel, file choosers); tests
+        put answers in here or install a provider. */
     class Dialogs
     {
     public:
