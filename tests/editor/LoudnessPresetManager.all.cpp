@@ -431,6 +431,32 @@ TEST_F(EditorTest, SaveAsDefaultAndFactoryResetReachTheSettingsANewEngineReads)
     EXPECT_GE(reread.presetBox().indexOfItemId(list->size()), 0) << "the main view lists it";
 }
 
+TEST_F(EditorTest, PresetManagerKeepsItsListAndTellsTheUserWhenTheSettingsCannotBeWritten)
+{
+    test::ScopedGlobalOptions options;
+    PresetGuiRig rig(test::buildsOfThisProduct().front());
+    rig.setPresets(builtInFirstAndUsers(rig, 2));
+    OpenManager open(rig, LoudnessPresetManager::presetMode);
+    open.manager->storeAndRefresh();
+    ASSERT_TRUE(open.dialogs->failures.empty());
+
+    // A folder where the settings file should be: the next write fails.
+    const auto file = rig.engine().getSettingsFile();
+    ASSERT_TRUE(file.deleteFile());
+    ASSERT_TRUE(file.createDirectory());
+    open.list().deselectAllRows();
+    open.dialogs->names = {juce::String("Unsaved")};
+    open.press("Save");
+    ASSERT_EQ(open.dialogs->failures.size(), 1u);
+    EXPECT_TRUE(open.dialogs->failures[0].contains("Failed to write settings file"))
+        << open.dialogs->failures[0];
+    using Names = std::vector<juce::String>;
+    EXPECT_EQ(open.userNames(), (Names{"U1", "U2", "Unsaved"}))
+        << "the list is not read back from the old file";
+    EXPECT_GE(rig.presetBox().indexOfItemId(open.manager->getList().size()), 0) << "the main view lists it";
+    ASSERT_TRUE(file.deleteRecursively());
+}
+
 TEST_F(EditorTest, PresetManagerAsksItsQuestionsThroughTheDialogProvider)
 {
     struct Answers : LoudnessDialogProvider
