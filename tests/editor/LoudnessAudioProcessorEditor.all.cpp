@@ -70,14 +70,18 @@ TEST_F(EditorTest, OpensWithTheStoredSizeLimitsAndBundleAndClosesCleanly)
         ASSERT_NE(editor.getGui(), nullptr);
         EXPECT_EQ(editor.getContent(), editor.getGui());
         EXPECT_EQ(editor.getContent()->getBounds(), editor.getLocalBounds());
-        EXPECT_EQ(editor.getNumObservers(), 1);
+        // The GUI root, and in its cascade the main view, its layout pool, its controls and its
+        // range sliders.
+        EXPECT_EQ(editor.getNumObservers(), 5);
         auto& gui = *editor.getGui();
         EXPECT_EQ(gui.loudness, &rig.engine());
         EXPECT_EQ(gui.lookAndFeelManager, &rig.engine().getLookAndFeelManager());
         EXPECT_EQ(gui.processor, rig.processor.get());
         EXPECT_EQ(gui.audioFile, &rig.processor->getAudioFile());
         EXPECT_EQ(gui.editor, &editor);
-        EXPECT_EQ(gui.guiStandard, nullptr);
+        EXPECT_EQ(gui.guiStandard, &gui.getMainView());
+        EXPECT_EQ(gui.guiComponents, &gui.getMainView().m_components);
+        EXPECT_EQ(gui.guiRanges, &gui.getMainView().m_ranges);
         EXPECT_EQ(editor.getOpenGLContext().isAttached(), true);
 
         EXPECT_EQ(rig.processor->getOpenEditors().size(), 1);
@@ -103,11 +107,13 @@ TEST_F(EditorTest, TheBundleNamesAnOpenEditorOrNone)
         auto& remaining = closeNewestFirst ? first : second;
         rig.close(closed);
         EXPECT_EQ(bundleEditor(*rig.processor), &remaining);
+        test::pump(); // what opening posted
+        const int appliesBefore = remaining.getGui()->getCommandCount(LoudnessOpenEditors::valuesChanged);
         // The remaining editor still receives the commands.
         rig.engine().notifyParametersChanged();
         EXPECT_TRUE(remaining.valuesPending.load());
         test::pump();
-        EXPECT_EQ(remaining.getGui()->getCommandCount(LoudnessOpenEditors::valuesChanged), 1);
+        EXPECT_EQ(remaining.getGui()->getCommandCount(LoudnessOpenEditors::valuesChanged), appliesBefore + 1);
         rig.close(remaining);
         EXPECT_EQ(bundleEditor(*rig.processor), nullptr);
     }
@@ -320,10 +326,14 @@ TEST_F(EditorTest, CommandMessagesReachTheGuiOncePerPendingFlag)
     auto& editor = rig.open(false);
     auto& gui = *editor.getGui();
     auto& engine = rig.engine();
-    const auto counts = [&gui]
+    // What the attach sequence posted is handled first; counts are taken from there on.
+    test::pump();
+    const int refreshesBefore = gui.getCommandCount(LoudnessOpenEditors::fullRefresh);
+    const int appliesBefore = gui.getCommandCount(LoudnessOpenEditors::valuesChanged);
+    const auto counts = [&gui, refreshesBefore, appliesBefore]
     {
-        return std::make_pair(gui.getCommandCount(LoudnessOpenEditors::fullRefresh),
-                              gui.getCommandCount(LoudnessOpenEditors::valuesChanged));
+        return std::make_pair(gui.getCommandCount(LoudnessOpenEditors::fullRefresh) - refreshesBefore,
+                              gui.getCommandCount(LoudnessOpenEditors::valuesChanged) - appliesBefore);
     };
 
     // Two commands 0 while the flag is set: one apply.
@@ -354,15 +364,21 @@ TEST_F(EditorTest, CommandMessagesReachTheGuiOncePerPendingFlag)
     EXPECT_EQ(counts(), std::make_pair(1, 2));
 
     // A reset restores the tab selections through command 3.
-    auto& tabs = gui.getTabIndices();
-    tabs = {2, 3, 4, 5, 6};
+    auto& view = gui.getMainView();
+    view.m_mainTabIndex = 2;
+    view.m_limiterTabIndex = 3;
+    view.m_gateTabIndex = 0;
+    view.m_levelerTabIndex = 4;
+    view.m_levelerBallisticsTabIndex = 1;
     engine.resetParams(true, true, true);
     test::pump();
-    EXPECT_EQ(tabs.main, 2);
-    EXPECT_EQ(tabs.limiter, 5);
-    EXPECT_EQ(tabs.gate, 1);
-    EXPECT_EQ(tabs.leveler, 0);
-    EXPECT_EQ(tabs.levelerBallistics, 0);
+    EXPECT_EQ(view.m_mainTabIndex, 2);
+    EXPECT_EQ(view.m_limiterTabIndex, 5);
+    EXPECT_EQ(view.m_gateTabIndex, 1);
+    EXPECT_EQ(view.m_levelerTabIndex, 0);
+    EXPECT_EQ(view.m_levelerBallisticsTabIndex, 0);
+    EXPECT_EQ(view.m_limiterTabs->getCurrentTabIndex(), 5);
+    EXPECT_EQ(view.m_gateTabs->getCurrentTabIndex(), 1);
 }
 
 TEST_F(EditorTest, ScreenshotOfTheEditorAtItsStartingSize)
@@ -389,7 +405,7 @@ TEST_F(EditorTest, ScreenshotOfTheEditorAtItsStartingSize)
     EXPECT_EQ(written.getWidth(), 1024);
     EXPECT_EQ(written.getHeight(), 576);
     EXPECT_EQ(written.getPixelAt(512, 288), background);
-    EXPECT_EQ(written.getPixelAt(2, 2), background);
+    EXPECT_EQ(written.getPixelAt(2, 40), background); // below the main tab bar
     // The plug-in's corner resizer sits in the bottom right corner.
     EXPECT_NE(written.getPixelAt(1020, 572), background);
 }

@@ -121,7 +121,8 @@ TEST_F(EditorTest, MiniModeHidesTheStandaloneWindowsTitleAndButtons)
 
     setMiniMode(rig, editor, true);
     EXPECT_TRUE(static_cast<bool>(window.getProperties()["hideDocumentWindowTitle"]));
-    for (auto* button : {minimise, maximise})
+    // The page refresh re-themes the window, which then makes its title-bar buttons anew.
+    for (auto* button : {window.getMinimiseButton(), window.getMaximiseButton()})
     {
         EXPECT_FALSE(button->isVisible());
         EXPECT_FALSE(button->isEnabled());
@@ -132,7 +133,8 @@ TEST_F(EditorTest, MiniModeHidesTheStandaloneWindowsTitleAndButtons)
 
     setMiniMode(rig, editor, false);
     EXPECT_FALSE(static_cast<bool>(window.getProperties()["hideDocumentWindowTitle"]));
-    for (auto* button : {minimise, maximise})
+    // The page refresh re-themes the window, which then makes its title-bar buttons anew.
+    for (auto* button : {window.getMinimiseButton(), window.getMaximiseButton()})
     {
         EXPECT_TRUE(button->isVisible());
         EXPECT_TRUE(button->isEnabled());

@@ -271,7 +271,10 @@ TEST_F(ParameterControls, OneControlPerSlotWithTheKindsOfThisProduct)
             EXPECT_EQ(properties.contains("highlight"),
                       juce::String(PluginParams::getIntParamId(i)) == "calibrationSignalTypeV2");
             EXPECT_EQ(static_cast<int>(properties["measurementType"]), 3);
-            EXPECT_TRUE(controls.getIntControl(i)->getWantsKeyboardFocus());
+            // Disabled controls (the equalizer's, while its switches are off) take no focus.
+            EXPECT_TRUE(controls.getIntControl(i)->getWantsKeyboardFocus() ||
+                        !controls.getIntControl(i)->isEnabled())
+                << i;
         }
         for (int i = 0; i < kPluginParamBoolCount; ++i)
             EXPECT_EQ(static_cast<int>(controls.getBoolControl(i)->getProperties()["measurementType"]), 1);

@@ -105,10 +105,10 @@ void LoudnessAudioProcessorEditor::setInterfaces(Loudness* engine, LoudnessAudio
     LoudnessInterfacesProcessorPart<true>::processor = audioProcessor;
     audioFile = player;
     editor = owner;
-    // The GUI root has no main view, controls or range sliders yet.
-    guiStandard = nullptr;
-    guiComponents = nullptr;
-    guiRanges = nullptr;
+    // The GUI root's main view, parameter controls and range sliders (none in self-test mode).
+    guiStandard = gui != nullptr ? &gui->getMainView() : nullptr;
+    guiComponents = gui != nullptr ? &gui->getMainView().m_components : nullptr;
+    guiRanges = gui != nullptr ? &gui->getMainView().m_ranges : nullptr;
     interfacesChanged();
 }
 

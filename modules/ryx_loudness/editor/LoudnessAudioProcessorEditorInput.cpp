@@ -120,14 +120,8 @@ void LoudnessAudioProcessorEditor::resetAfterParameterReset()
 {
     if (gui == nullptr)
         return;
-    // The slot buttons follow the processor's active slot once the header has them.
-    gui->updateCopyButton();
-    auto& tabs = gui->getTabIndices();
-    tabs.limiter = 5;
-    tabs.gate = 1;
-    tabs.leveler = 0;
-    tabs.levelerBallistics = 0;
-    gui->refreshPage();
+    // Slot buttons, copy button, the stored tabs of the main view and its page.
+    gui->resetAfterParameterReset();
     // The limiter product also clears its selected stage here once its inspector exists.
 }
 } // namespace ryx
