@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -76,6 +77,29 @@ struct AnsweringDialogs : LoudnessDialogProvider
     juce::LookAndFeel* lookAndFeel = nullptr;
     std::vector<std::unique_ptr<juce::Component>> callOuts;
     juce::Rectangle<int> callOutArea;
+};
+
+/** The standard alert window, pictured and answered with Escape (Cancel) as a user would. */
+struct PicturingDialogs : LoudnessDialogProvider
+{
+    AlertAnswer runAlert(const AlertRequest& request) override
+    {
+        juce::Timer::callAfterDelay(
+            150,
+            [this]
+            {
+                auto* window =
+                    dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+                if (window == nullptr)
+                    return;
+                title = window->getName();
+                test::writeComponentPng(*window, juce::String("editor/dark-mode-warning-") +
+                                                     RyxProduct::processorName);
+                static_cast<juce::Component*>(window)->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+            });
+        return LoudnessDialogProvider::runAlert(request);
+    }
+    juce::String title;
 };
 
 /** The first published float parameter with the latency-deferred flag; -1 without one. */
@@ -609,6 +633,16 @@ TEST_F(EditorTest, ThemeColourEditingAsksBeforeLeavingDarkMode)
     std::vector<float> colours;
     for (int i = 50; i <= 61; ++i)
         colours.push_back(engine.getFloat(i));
+    {
+        // The real window first, answered with Escape.
+        PicturingDialogs real;
+        const LoudnessDialogProvider::ScopedOverride useReal(real);
+        view.m_targetColorPicker->triggerClick();
+        test::pumpUntil([&real] { return real.title.isNotEmpty(); });
+        test::pump();
+        EXPECT_EQ(real.title, "Dark mode warning");
+        EXPECT_TRUE(engine.getPreferDark());
+    }
     dialogs.answer = 0;
     view.m_targetColorPicker->triggerClick();
     test::pump();
@@ -682,21 +716,77 @@ TEST_F(EditorTest, ScreenshotOfTheMainViewInEachBuild)
     for (const bool standalone : test::buildsOfThisProduct())
     {
         ViewRig r(standalone);
-        const auto background =
-            r.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
-        juce::Image frame(juce::Image::ARGB, 1024, 576, true);
+        for (const bool dark : {true, false})
         {
-            juce::Graphics g(frame);
-            g.fillAll(background);
-            g.drawImageAt(test::paintComponent(*r.editor), 0, 0);
+            r.engine().setPreferDark(dark);
+            test::pump(100);
+            const auto background =
+                r.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+            juce::Image frame(juce::Image::ARGB, 1024, 576, true);
+            {
+                juce::Graphics g(frame);
+                g.fillAll(background);
+                g.drawImageAt(test::paintComponent(*r.editor), 0, 0);
+            }
+            const auto file = test::writeArtefactPng(
+                frame, juce::String("editor/main-view-") + RyxProduct::processorName +
+                           (standalone ? "-standalone" : "-plugin") + (dark ? "-dark" : "-light"));
+            ASSERT_TRUE(file.existsAsFile());
+            // The header's slot button A shows over the plot, and the page area is the plot's.
+            const auto a = r.gui().getSlotButton(0)->getBounds().getCentre();
+            EXPECT_NE(frame.getPixelAt(a.x, a.y), background);
+            EXPECT_EQ(frame.getPixelAt(512, 300), background);
         }
-        const auto file =
-            test::writeArtefactPng(frame, juce::String("editor/main-view-") + RyxProduct::processorName +
-                                              (standalone ? "-standalone" : "-plugin"));
-        ASSERT_TRUE(file.existsAsFile());
-        // The header's slot button A shows over the plot.
-        const auto a = r.gui().getSlotButton(0)->getBounds().getCentre();
-        EXPECT_NE(frame.getPixelAt(a.x, a.y), background);
     }
+}
+
+TEST_F(EditorTest, MainViewPaintsOnlyInMiniMode)
+{
+    ViewRig r;
+    auto& view = r.view();
+    auto& manager = r.engine().getLookAndFeelManager();
+    juce::Image image(juce::Image::ARGB, 40, 30, true);
+    {
+        juce::Graphics g(image);
+        view.paint(g);
+    }
+    EXPECT_EQ(image.getPixelAt(20, 15).getAlpha(), 0) << "nothing of its own with mini mode off";
+
+    // The page refresh of mini mode is the mini-mode page's; only the painting is tested here.
+    view.loudness->setBool(PLUGIN_PARAM_BOOL_MINI_MODE, true, true);
+    {
+        juce::Graphics g(image);
+        view.paint(g);
+    }
+    view.loudness->setBool(PLUGIN_PARAM_BOOL_MINI_MODE, false, true);
+    test::pump(100);
+    EXPECT_EQ(image.getPixelAt(20, 15), manager.getColour(LoudnessLookAndFeelManager::ROLE_NORMAL));
+}
+
+TEST_F(EditorTest, PresetsButtonOpensTheBrowserWithTheGlobalOptions)
+{
+    ViewRig r;
+    auto& view = r.view();
+    PluginGlobalOptions saved;
+    {
+        const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
+        auto& options = PluginGlobalOptions::get();
+        saved = options;
+        options.resetOnPresetLoad = false;
+        options.loadPresetVisuals = true;
+        options.loadPresetRanges = true;
+    }
+    ASSERT_FALSE(view.m_presetBrowser->isVisible());
+    view.m_presetBrowserButton->triggerClick();
+    test::pump();
+    EXPECT_TRUE(view.m_presetBrowser->isVisible());
+    EXPECT_FALSE(view.m_presetBrowser->options[0]);
+    EXPECT_TRUE(view.m_presetBrowser->options[1]);
+    EXPECT_TRUE(view.m_presetBrowser->options[2]);
+    EXPECT_EQ(view.getIndexOfChildComponent(view.m_presetBrowser.get()),
+              view.getIndexOfChildComponent(view.m_tooltipWindow.get()) - 1)
+        << "in front of everything but the tooltip window";
+    const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
+    PluginGlobalOptions::get() = saved;
 }
 } // namespace ryx
