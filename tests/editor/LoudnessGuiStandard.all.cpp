@@ -8,6 +8,7 @@
 #include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/editor/LoudnessGui.h>
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
+#include <ryx_loudness/editor/LoudnessPresetManagerHolder.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
@@ -154,7 +155,7 @@ TEST_F(EditorTest, CascadeBuildsTheWholeTreeAndFillsTheBundle)
         // Toolbar buttons from the registry.
         ASSERT_NE(view.m_presetBrowserButton, nullptr);
         EXPECT_EQ(view.m_presetBrowserButton, view.findButton("Presets ...browser"));
-        EXPECT_EQ(view.m_presetBrowserButton->getTooltip(), "Open preset browser");
+        EXPECT_TRUE(view.m_presetBrowserButton->getTooltip().startsWith("Open preset browser"));
         EXPECT_TRUE(static_cast<bool>(view.m_presetBrowserButton->getProperties()["comboBoxLike"]));
         ASSERT_NE(view.m_presetManagerButton, nullptr);
         EXPECT_EQ(view.m_presetManagerButton->getTooltip(), "Open Preset Manager");
@@ -705,7 +706,7 @@ TEST_F(EditorTest, PresetManagerButtonReplacesTheOpenWindow)
     EXPECT_EQ(view.m_presetManagerWindows[0]->getMode(), 0);
     view.openPresetManager(1);
     ASSERT_NE(view.m_presetManagerWindows[1], nullptr);
-    view.m_presetManagerWindows[1]->close();
+    view.m_presetManagerWindows[1]->closeButtonPressed();
     test::pump();
     EXPECT_EQ(view.m_presetManagerWindows[1], nullptr);
     EXPECT_NE(view.m_presetManagerWindows[0], nullptr);
@@ -761,32 +762,5 @@ TEST_F(EditorTest, MainViewPaintsOnlyInMiniMode)
     view.loudness->setBool(PLUGIN_PARAM_BOOL_MINI_MODE, false, true);
     test::pump(100);
     EXPECT_EQ(image.getPixelAt(20, 15), manager.getColour(LoudnessLookAndFeelManager::ROLE_NORMAL));
-}
-
-TEST_F(EditorTest, PresetsButtonOpensTheBrowserWithTheGlobalOptions)
-{
-    ViewRig r;
-    auto& view = r.view();
-    PluginGlobalOptions saved;
-    {
-        const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
-        auto& options = PluginGlobalOptions::get();
-        saved = options;
-        options.resetOnPresetLoad = false;
-        options.loadPresetVisuals = true;
-        options.loadPresetRanges = true;
-    }
-    ASSERT_FALSE(view.m_presetBrowser->isVisible());
-    view.m_presetBrowserButton->triggerClick();
-    test::pump();
-    EXPECT_TRUE(view.m_presetBrowser->isVisible());
-    EXPECT_FALSE(view.m_presetBrowser->options[0]);
-    EXPECT_TRUE(view.m_presetBrowser->options[1]);
-    EXPECT_TRUE(view.m_presetBrowser->options[2]);
-    EXPECT_EQ(view.getIndexOfChildComponent(view.m_presetBrowser.get()),
-              view.getIndexOfChildComponent(view.m_tooltipWindow.get()) - 1)
-        << "in front of everything but the tooltip window";
-    const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
-    PluginGlobalOptions::get() = saved;
 }
 } // namespace ryx

@@ -223,10 +223,16 @@ TEST_F(EditorTest, AClickOutsideThePanelClosesTheBrowserWithoutReachingTheContro
     // Inside the panel on no control: stays open.
     rig.click(browser.getInfoBounds().getBottomLeft().translated(2, 3));
     EXPECT_TRUE(browser.isVisible());
-    rig.click(below.getBounds().getCentre());
+    // Page refreshes move what the page layout does not place out of sight: place it again.
+    const auto clickBelow = [&]
+    {
+        below.setBounds(900, 500, 80, 30);
+        rig.click(below.getBounds().getCentre());
+    };
+    clickBelow();
     EXPECT_FALSE(browser.isVisible());
     EXPECT_EQ(belowClicks, 0) << "the press went to the browser, not to the button below";
-    rig.click(below.getBounds().getCentre());
+    clickBelow();
     EXPECT_EQ(belowClicks, 1) << "with the browser closed the button gets its click";
     rig.view->removeChildComponent(&below);
 }

@@ -3,6 +3,8 @@
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessPresetBrowser.h>
+#include <ryx_loudness/editor/LoudnessPresetManagerHolder.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
