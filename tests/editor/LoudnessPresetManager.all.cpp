@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 namespace ryx
 {
@@ -96,8 +97,9 @@ juce::String builtInFirstAndUsers(PresetGuiRig& rig, int users)
 
 juce::File scratchFile(const juce::String& name)
 {
+    // One folder per process: the three products' tests run side by side.
     return juce::File::getSpecialLocation(juce::File::tempDirectory)
-        .getChildFile("ryx-preset-manager")
+        .getChildFile("ryx-preset-manager-" + juce::String(static_cast<int>(::getpid())))
         .getChildFile(name);
 }
 } // namespace

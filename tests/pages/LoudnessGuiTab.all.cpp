@@ -412,11 +412,12 @@ TEST_F(TabBase, WindowDurationButtonsForTheWindowedTypes)
         auto& slider = *rig.controls().getFloatControl(c.parameter);
         auto& label = view.getLabel(PluginParams::getFloatParamLabel(c.parameter));
         click(*button);
+        test::pumpMessagesUntil([&] { return slider.getParentComponent() != &view; });
         EXPECT_EQ(slider.getTextValueSuffix(), " ms");
         EXPECT_NE(slider.getParentComponent(), &view) << "shown in the popup";
         EXPECT_NE(label.getParentComponent(), &view);
         EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
-        test::pumpMessages(50);
+        test::pumpMessagesUntil([&] { return slider.getParentComponent() == &view; });
         EXPECT_EQ(slider.getParentComponent(), &view);
         EXPECT_EQ(label.getParentComponent(), &view);
     }

@@ -152,6 +152,16 @@ inline void pumpMessages(int ms = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+/** Runs the message loop until `done` holds or `limitMs` have passed; returns `done()`. A loaded
+    machine can need more than one short pump before a posted click arrives. */
+template <typename Condition> bool pumpMessagesUntil(Condition&& done, int limitMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(limitMs);
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages(10);
+    return done();
+}
+
 /** One entry of a popup menu as a user sees it. */
 struct MenuEntry
 {

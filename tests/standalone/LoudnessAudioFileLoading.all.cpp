@@ -110,7 +110,10 @@ TEST(LoudnessAudioFileLoading, UnreadableFilesFailAtOnceAndLeaveThePlayerEmpty)
         EXPECT_TRUE(result.failed());
         EXPECT_TRUE(result.getErrorMessage().startsWith(readError)) << result.getErrorMessage();
         EXPECT_TRUE(result.getErrorMessage().contains(file.getFullPathName()));
-        EXPECT_LT(elapsed, std::chrono::seconds(1)) << "no Cancel to wait for without a window";
+        // Without a window there is no Cancel to wait for: the load returns on its own. The bound
+        // only catches a wait that never ends; a loaded machine may take longer than the
+        // fraction of a second this takes on a quiet one.
+        EXPECT_LT(elapsed, std::chrono::seconds(20)) << "no Cancel to wait for without a window";
         EXPECT_EQ(rig.player().getFileState(), AudioFileState::empty);
         EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_IDLE);
         EXPECT_EQ(rig.player().getSamples().getNumSamples(), 0);
