@@ -54,8 +54,9 @@ namespace
 {
 // The per-bin passes below are compiled twice where the compiler can dispatch at run time: for
 // AVX2 and for the base instruction set, chosen when the program loads. Both round alike: AVX2
-// only widens the vectors (FMA is not enabled, so no multiply-add is fused).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// only widens the vectors (FMA is not enabled, so no multiply-add is fused). ThreadSanitizer
+// instruments the dispatch function, which runs before its runtime exists: one version there.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define RYX_PER_BIN_PASS __attribute__((target_clones("avx2", "default")))
 #else
 #define RYX_PER_BIN_PASS
