@@ -1,0 +1,361 @@
+#pragma once
+
+// The plot of the editor: one component over the editor's content area whose pixels the
+// editor's OpenGL render thread draws through the renderer operations below, with the mouse
+// interaction of the plot, a transparent overlay child and the peak and gain-reduction meter
+// that a 16 ms timer feeds.
+
+#include <RyxProduct.h>
+
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
+#include <ryx_loudness/engine/LoudnessListener.h>
+#include <ryx_loudness/framework/PluginOptional.h>
+#include <ryx_loudness/visualization/LoudnessGeometryCacheKey.h>
+#include <ryx_loudness/visualization/LoudnessPanelLayout.h>
+#include <ryx_loudness/visualization/LoudnessRenderContext.h>
+#include <ryx_loudness/visualization/LoudnessRenderSurface.h>
+#include <ryx_loudness/visualization/LoudnessThresholdOverlayComponent.h>
+#include <ryx_loudness/visualization/LoudnessValueRangeRules.h>
+#include <ryx_loudness/visualization/PeakGRMeter.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ryx
+{
+class LoudnessInterfaceManager;
+class LoudnessVisualizationComponent;
+
+/** Features of the plot that no product compiles. */
+class LoudnessVisualizationComponentOptimizerFeature;
+class LoudnessVisualizationComponentDetectorEQFeature;
+
+/** What drawRasterFX hands to the panel drawing, on its stack for one frame. */
+struct LoudnessFrameRecord
+{
+    juce::Rectangle<float> plot; ///< render pixels, y up
+    LoudnessRenderContext& context;
+    LoudnessVisualizationComponent& component;
+    bool showContour = false;
+    bool horizontal = false; ///< int `rasterOrientation` 1
+    int rasterType = 0;
+    bool roleDrawerFlag = false; ///< for the role drawers; false at the start of every frame
+};
+
+/**
+    Built by the main view with the editor; owned by the main view. Construction, destruction,
+    the timer, the mouse handlers and the layout functions run on the message thread; the
+    Renderer operations on the editor's render thread under its frame mutex.
+*/
+class LoudnessVisualizationComponent
+    : public LoudnessInterfaceObserver,
+      public LoudnessListener,
+      public PluginOptionalBase<LoudnessVisualizationComponentOptimizerFeature, false>,
+      public PluginOptionalBase<LoudnessVisualizationComponentDetectorEQFeature, false>,
+      public LoudnessAudioProcessorEditor::Renderer,
+      public juce::Component,
+      public juce::Timer
+{
+public:
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    /** Meter feed period, ms. */
+    static constexpr int kTimerIntervalMs = 16;
+    /** Plot text height before the UI scale, px. */
+    static constexpr float kLabelFontHeight = 13.0f;
+    static constexpr int kValueRangeGroups = 8;
+    using ValueRanges = std::array<std::array<LoudnessValueRange, kMeasurementTypeCount>, kValueRangeGroups>;
+
+    /** A hoverable (in the limiter product draggable) item of the plot, published by the panel
+        drawers. */
+    struct TextItem
+    {
+        int type = 0; ///< item kind; 0 is not draggable
+        int drawerA = 1;
+        int drawerB = -1;
+        juce::String label; ///< empty: the kind's default label
+        juce::String unit;  ///< empty: the default unit
+        float axisLow = 0.0f, axisHigh = 0.0f;
+        juce::Rectangle<float> area; ///< the axis extent, component pixels
+        int mode = 0;                ///< 0 range, 1 from the axis' low end, 2 up to its high end
+        float valueLow = 0.0f, valueHigh = 0.0f;
+        int firstParam = -1, secondParam = -1;
+        int drawerC = 0;
+        juce::Rectangle<float> hitArea; ///< component pixels
+    };
+
+    /** Hover and dragging state. In the gain and contour products no event starts a drag:
+        moving the mouse records its position and leaving the plot forgets it. */
+    class RangeDragHandler
+    {
+    public:
+        explicit RangeDragHandler(LoudnessVisualizationComponent& owner)
+            : owner(owner)
+        {
+        }
+        void mouseMove(const juce::MouseEvent& e);
+        void mouseExit(const juce::MouseEvent& e);
+        void mouseDown(const juce::MouseEvent& e);
+        void mouseDrag(const juce::MouseEvent& e);
+        void mouseUp(const juce::MouseEvent& e);
+        void mouseDoubleClick(const juce::MouseEvent& e);
+        bool isActive() const noexcept { return active; }
+
+        /** Front (message thread) and back (render thread) hover items; swapped under the
+            mutex by prepareRender. */
+        std::vector<TextItem> m_hoverItems;
+        std::vector<TextItem> m_hoverItemsBack;
+        std::mutex m_hoverItemsMutex;
+
+    private:
+        LoudnessVisualizationComponent& owner;
+        bool active = false;
+    };
+
+    /** Texts the render thread publishes for the 2D pass. */
+    struct ValueLabels
+    {
+        std::array<std::vector<juce::String>, 4> statusLines;
+        std::vector<juce::String> hoverTexts;
+    };
+
+    /** Geometry kept between frames by the panel drawers. */
+    struct GeometryEntry
+    {
+        std::vector<float> first;
+        std::vector<float> second;
+        std::uint64_t stamp = 0;
+    };
+
+    /** GPU work of a panel drawer (the records are reused from frame to frame). */
+    struct QuadBatchRecord
+    {
+        juce::Rectangle<float> rect;
+        juce::uint32 colour = 0;
+        int textureRow = 0, bucketCount = 0, bucketOffset = 0;
+    };
+
+    /** The editor's plot: renders through the editor and attaches to its interface manager. */
+    explicit LoudnessVisualizationComponent(LoudnessAudioProcessorEditor* editor);
+    /** The same with any manager and surface (the surface outlives the component). */
+    LoudnessVisualizationComponent(LoudnessInterfaceManager& manager, LoudnessRenderSurface& surface);
+    ~LoudnessVisualizationComponent() override;
+
+    LoudnessVisualizationComponent(const LoudnessVisualizationComponent&) = delete;
+    LoudnessVisualizationComponent& operator=(const LoudnessVisualizationComponent&) = delete;
+
+    //==============================================================================================
+    // Interface observer
+    void interfacesAboutToChange() override;
+    void interfacesChanged() override;
+    void managerAttached(LoudnessInterfaceManager*) override {}
+    void managerDetached(LoudnessInterfaceManager* manager) override;
+
+    //==============================================================================================
+    // Meter feed
+    /** Reads the engine's meter numbers (latest output peak, peak hold, limiter ceiling, gain
+        change from float `gainReduction`, 0) into the meter record and marks it fresh. Message
+        and render thread. */
+    void publishMeterValues();
+    /** Every 16 ms: publishes, then copies fresh numbers into the meter's shown ones and
+        repaints the meter when one moved by 0.01 or more (a hold not above 0 reads -inf). */
+    void timerCallback() override;
+
+    //==============================================================================================
+    // Layout (message thread)
+    /** The visible plot inside the component (empty hides it); hands the editor its centre
+        and rectangle in render pixels. */
+    void setVisualizationArea(const juce::Rectangle<float>& area);
+    /** The whole component as the plot (the visualization-only view). */
+    void setVisualizationAreaToBounds();
+    juce::Rectangle<float> getVisualizationArea() const;
+    /** `area` less the space of the shown axis labels (by `rasterOrientation`), never below 0. */
+    juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) const;
+    /** Every displayed range back to (-inf, +inf). */
+    void resetValueRanges();
+    /** How many role panels the layout shows, and a role's slot (-1: none). */
+    int getPanelCount() const;
+    int getPanelIndex(MeasurementType role) const;
+
+    //==============================================================================================
+    // Renderer (render thread, under the editor's frame mutex)
+    using LoudnessAudioProcessorEditor::Renderer::renderCached;
+    /** The editor's content pass: drawRasterFX. */
+    void render(unsigned int meterTexture, unsigned int bufferTexture) override;
+    /** The frame's GPU pass: status texts, meter feed, contour curves, due history updates,
+        value ranges and the panels. The first argument is not used. */
+    void drawRasterFX(int unused, int textureBuffer);
+    /** Runs the queued GPU tasks, publishes the frame's hover items and texts. */
+    void prepareRender() override;
+    /** The 2D pass on the editor's cached image. */
+    void renderCached(juce::LowLevelGraphicsContext& context) override;
+    void renderCached(juce::Graphics& g);
+    /** One plain quad of the Source colour over the whole render target. */
+    void drawOverlay() override;
+    void releaseCache() override;
+    void setStatusText(std::string text) override;
+
+    //==============================================================================================
+    // Panels (render thread, inside drawRasterFX)
+    using RoleDrawer = std::function<void(int)>;
+    /** Divides the current panel rectangle among the transfer strip and the role panels and
+        calls each shown role's drawer with its resolved layout mode. */
+    void renderRolePanels(LoudnessRenderContext& context, const RoleDrawer& sourceDrawer,
+                          const RoleDrawer& targetDrawer, const RoleDrawer& outputDrawer);
+    /** The displayed ranges of this frame from the history (gain and contour products). */
+    void updateValueRanges(LoudnessEngineHistory& history);
+    /** One (displayed, target) pair from a new range. */
+    void updateRange(float low, float high, LoudnessValueRange& displayed, LoudnessValueRange& target,
+                     bool delta);
+    /** The axis step the ranges snap to; -inf without a loudness axis. */
+    float getRangeStep(const LoudnessValueRange& range) const;
+
+    //==============================================================================================
+    // State read by the panel drawers, the labels and tests
+    ValueRanges& getValueRanges() noexcept { return m_valueRanges; }
+    const std::array<juce::Rectangle<float>, kMeasurementTypeCount>& getRoleRects() const noexcept
+    {
+        return m_roleRects;
+    }
+    std::vector<PanelAxisSpec>& getPanelAxes() noexcept { return m_panelAxes; }
+    const std::array<std::vector<juce::String>, 4>& getStatusLines() const noexcept { return m_statusLines; }
+    ValueLabels getPublishedLabels() const;
+    std::uint64_t getFrameCounter() const noexcept { return m_frameCounter; }
+    juce::Rectangle<float> getPanelRect() const noexcept { return m_panelRect; }
+    void setPanelRect(juce::Rectangle<float> rect) noexcept { m_panelRect = rect; }
+    juce::Point<float> getMousePosition() const;
+    float getAxisLabelWidth() const noexcept { return m_axisLabelWidth; }
+    float getAxisLabelHeight() const noexcept { return m_axisLabelHeight; }
+    float getLabelLineHeight() const noexcept { return m_labelLineHeight; }
+    const juce::Font& getLabelFont() const noexcept { return m_labelFont; }
+    /** Set by a range drag (message thread), read by updateValueRanges. */
+    void setRangeDragging(bool dragging) noexcept { m_rangeDragging.store(dragging); }
+    bool isRangeDragging() const noexcept { return m_rangeDragging.load(); }
+    PeakGRMeter& getPeakMeter() noexcept { return m_peakMeter; }
+    LoudnessThresholdOverlayComponent& getOverlay() noexcept { return m_overlay; }
+    RangeDragHandler& getDragHandler() noexcept { return m_dragHandler; }
+    LoudnessRenderSurface& getSurface() noexcept { return surface; }
+    /** The geometry cache: entries found or made here are stamped with the current frame. */
+    GeometryEntry& getGeometry(const LoudnessGeometryCacheKey& key);
+    std::size_t getGeometryCacheSize() const noexcept { return m_geometryCache.size(); }
+    void queueGLTask(std::function<void()> task) { m_glTasks.push_back(std::move(task)); }
+    void queuePaintTask(std::function<void(juce::Graphics&)> task)
+    {
+        m_paintTasks.push_back(std::move(task));
+    }
+    void setOverlayPainter(std::function<void(juce::Graphics&)> painter)
+    {
+        m_overlayPainter = std::move(painter);
+    }
+
+    //==============================================================================================
+    // juce::Component
+    void resized() override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+
+    /** Stores the event's position relative to this component as the mouse position. */
+    void storeMousePosition(const juce::MouseEvent& e);
+    void forgetMousePosition();
+
+protected:
+    // Hooks of the panel drawers; each one draws nothing here.
+    /** Label metrics from the label font: line height plus twice the padding, the width of
+        " - -140.00 " and twice the line height. */
+    virtual void updateLabelMetrics();
+    /** Narrows `panel` by the axis-label margins of a panel kind and records its axes. */
+    virtual void reserveAxisMargins(juce::Rectangle<float>& panel, MeasurementType kind);
+    /** The per-role raster drawing of one frame (or of one limiter column). */
+    virtual void renderRasterPanels(LoudnessFrameRecord& frame, int strips);
+    /** The transfer-function strip in m_panelRect. */
+    virtual void renderTransferFunction(LoudnessRenderContext& context);
+    /** Limiter product: the automatic ranges in place of updateValueRanges. */
+    virtual void updateAutoRanges(LoudnessEngineHistory& history);
+    /** Copies the frame's status lines and hover texts into the published labels. */
+    virtual void publishHoverText();
+
+private:
+    LoudnessVisualizationComponent(LoudnessInterfaceManager& manager,
+                                   std::unique_ptr<LoudnessRenderSurface>&& owned);
+    LoudnessVisualizationComponent(LoudnessInterfaceManager& manager, LoudnessRenderSurface& surface,
+                                   std::unique_ptr<LoudnessRenderSurface>&& owned);
+
+    void resetFrameState(int textureBuffer);
+    void appendStatusLines();
+    void appendParameterContextLine();
+    void appendBufferLine();
+    void drawPanelsGainContour(LoudnessRenderContext& context, juce::Rectangle<float> plot);
+    void drawPanelsLimiter(LoudnessRenderContext& context, juce::Rectangle<float> plot);
+    juce::Rectangle<float> toComponentRect(juce::Rectangle<float> renderRect) const;
+    void installOverlayHandlers();
+
+    std::unique_ptr<LoudnessRenderSurface> ownedSurface;
+    LoudnessRenderSurface& surface;
+    LoudnessInterfaceManager& manager;
+    Loudness* listenedEngine = nullptr;
+
+    juce::Rectangle<float> m_renderTargetRect;
+    juce::Rectangle<float> m_visualizationArea;
+    juce::Rectangle<float> m_panelRect;
+    std::vector<PanelAxisSpec> m_panelAxes;
+    ValueRanges m_valueRanges{};
+    double m_lastRangeUpdateMs = -std::numeric_limits<double>::infinity();
+    double m_rangeNowMs = 0.0;
+    std::array<juce::Rectangle<float>, kMeasurementTypeCount> m_roleRects{};
+    juce::uint32 m_labelColour = 0;
+    float m_labelLineHeight = 0.0f, m_labelColumnWidth = 0.0f, m_axisLabelWidth = 0.0f,
+          m_axisLabelHeight = 0.0f;
+    float m_labelSpacing = 0.06f;
+    juce::Rectangle<float> m_hoverBand;
+    juce::uint32 m_hoverBandColour = 0;
+    juce::Point<float> m_hoverMarker{kInfinity, kInfinity};
+    juce::Font m_labelFont{kLabelFontHeight};
+    float m_labelPadding = 3.0f;
+    int m_textureBuffer = 0;
+    std::vector<QuadBatchRecord> m_quadBatches;
+    std::size_t m_quadBatchCount = 0;
+    std::unordered_map<LoudnessGeometryCacheKey, GeometryEntry, LoudnessGeometryCacheKeyHash> m_geometryCache{
+        16};
+    std::uint64_t m_frameCounter = 0;
+    std::vector<std::function<void()>> m_glTasks;
+    std::vector<std::function<void(juce::Graphics&)>> m_paintTasks;
+    std::function<void(juce::Graphics&)> m_overlayPainter;
+    juce::Point<float> m_mousePosition{kInfinity, kInfinity};
+    std::string m_statusText;
+    std::array<std::vector<juce::String>, 4> m_statusLines;
+    std::vector<juce::String> m_hoverTexts;
+    ValueLabels m_valueLabels;
+    mutable std::mutex m_valueLabelsMutex;
+    juce::Image m_cachedImage;
+    std::uint64_t m_cachedImageHash = 0;
+    bool m_cachedImageValid = false;
+    std::atomic<bool> m_rangeDragging{false};
+    /** The area and mouse position as the message thread last set them; each frame copies
+        them at its start. */
+    mutable std::mutex m_handOverMutex;
+    juce::Point<int> m_handOverSize;
+    /** The component's size as the current frame read it. */
+    juce::Point<int> m_componentSize;
+    /** Look-ahead queue sizes and pending samples of the last frame that could read them. */
+    int m_bufferQueueSize = 0, m_bufferPending = 0;
+
+    RangeDragHandler m_dragHandler{*this};
+    LoudnessThresholdOverlayComponent m_overlay{this};
+    PeakGRMeter m_peakMeter;
+};
+} // namespace ryx

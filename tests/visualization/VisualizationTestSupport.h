@@ -1,0 +1,119 @@
+#pragma once
+
+// Shared fixtures of the visualization tests: a render surface that records what the plot asks
+// of the editor, and a processor whose service bundle a visualization attaches to without an
+// editor or a window.
+
+#include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
+
+#include "processor/ProcessorTestSupport.h"
+#include "support/TestConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace ryx::test
+{
+/** Render target of a fixed size; records renderers, quads, programs and texture bindings. */
+class RecordingRenderSurface : public LoudnessRenderSurface
+{
+public:
+    struct Quad
+    {
+        juce::Rectangle<float> rect;
+        juce::uint32 colour = 0;
+    };
+
+    RecordingRenderSurface(int width, int height)
+        : width(width)
+        , height(height)
+    {
+    }
+
+    int getRenderWidth() const override { return width; }
+    int getRenderHeight() const override { return height; }
+    bool isGLUsable() const override { return true; }
+    void addRenderer(Renderer* renderer) override { renderers.push_back(renderer); }
+    void removeRenderer(Renderer* renderer) override
+    {
+        renderers.erase(std::remove(renderers.begin(), renderers.end(), renderer), renderers.end());
+    }
+    juce::Rectangle<float> getHudRect() const override { return hud; }
+    void setHudRect(juce::Rectangle<float> rect) override
+    {
+        hud = rect;
+        ++hudWrites;
+    }
+    void setCentre(juce::Point<float> point) override { centre = point; }
+    void bindTextureBuffer(int texture) override { boundTextures.push_back(texture); }
+    void resetQuads(bool) override { quads.clear(); }
+    void addQuad(const juce::Rectangle<float>& rect, juce::uint32 colour, int, int, int) override
+    {
+        quads.push_back({rect, colour});
+    }
+    void useComponentImageProgram() override { ++programSelections; }
+    void flushQuads() override { flushed.insert(flushed.end(), quads.begin(), quads.end()); }
+
+    int width, height;
+    std::vector<Renderer*> renderers;
+    juce::Rectangle<float> hud;
+    int hudWrites = 0;
+    juce::Point<float> centre;
+    std::vector<int> boundTextures;
+    std::vector<Quad> quads, flushed;
+    int programSelections = 0;
+};
+
+/** A processor (its bundle: engine, look and feel, processor) and a plot of 1000 x 500
+    component pixels on a render target twice that size, the whole component as plot. */
+class VisualizationTest : public ::testing::Test
+{
+protected:
+    static constexpr int componentWidth = 1000, componentHeight = 500;
+
+    VisualizationTest()
+        : processor(makeProcessor(false))
+        , surface(2 * componentWidth, 2 * componentHeight)
+    {
+    }
+
+    void SetUp() override { makeComponent(); }
+
+    void makeComponent()
+    {
+        component.reset();
+        component = std::make_unique<LoudnessVisualizationComponent>(*processor, surface);
+        component->setBounds(0, 0, componentWidth, componentHeight);
+        component->setVisualizationAreaToBounds();
+    }
+
+    Loudness& engine() { return processor->getEngine(); }
+
+    /** One frame as the editor draws it. */
+    void drawFrame()
+    {
+        component->drawRasterFX(0, 7);
+        component->prepareRender();
+    }
+
+    /** Layout modes Source, Target, Output. */
+    void setModes(int sourceMode, int targetMode, int outputMode)
+    {
+        engine().setInt(PLUGIN_PARAM_INT_LAYOUT_SOURCE_MODE, sourceMode);
+        engine().setInt(PLUGIN_PARAM_INT_LAYOUT_TARGET_MODE, targetMode);
+        engine().setInt(PLUGIN_PARAM_INT_LAYOUT_OUTPUT_MODE, outputMode);
+    }
+
+    std::unique_ptr<LoudnessAudioProcessor> processor;
+    RecordingRenderSurface surface;
+    std::unique_ptr<LoudnessVisualizationComponent> component;
+};
+
+/** Whether a status list holds a line. */
+inline bool hasStatusLine(const std::vector<juce::String>& lines, const juce::String& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+} // namespace ryx::test
