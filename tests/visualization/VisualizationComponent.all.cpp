@@ -134,9 +134,12 @@ TEST_F(VisualizationTest, AxisLabelsTakeTheirSpaceByOrientation)
 
 TEST_F(VisualizationTest, PanelCountAndIndexFollowTheLayoutParameters)
 {
+    // Output Auto is no panel in the gain product, a panel in the others.
     setModes(0, 0, 1);
-    EXPECT_EQ(component->getPanelCount(), 0);
-    for (const auto role : {MEASUREMENT_SOURCE, MEASUREMENT_NORMAL, MEASUREMENT_TARGET, MEASUREMENT_OUTPUT})
+    const bool gain = RyxProduct::kind == ProductKind::gain;
+    EXPECT_EQ(component->getPanelCount(), gain ? 0 : 1);
+    EXPECT_EQ(component->getPanelIndex(MEASUREMENT_OUTPUT), gain ? -1 : 0);
+    for (const auto role : {MEASUREMENT_SOURCE, MEASUREMENT_NORMAL, MEASUREMENT_TARGET})
         EXPECT_EQ(component->getPanelIndex(role), -1);
 
     setModes(2, 3, 4);

@@ -81,12 +81,16 @@ protected:
 
     void SetUp() override { makeComponent(); }
 
-    void makeComponent()
+    /** Replaces the plot by a new one of type T (a LoudnessVisualizationComponent). */
+    template <class T = LoudnessVisualizationComponent> T& makeComponent()
     {
         component.reset();
-        component = std::make_unique<LoudnessVisualizationComponent>(*processor, surface);
+        auto made = std::make_unique<T>(*processor, surface);
+        T& result = *made;
+        component = std::move(made);
         component->setBounds(0, 0, componentWidth, componentHeight);
         component->setVisualizationAreaToBounds();
+        return result;
     }
 
     Loudness& engine() { return processor->getEngine(); }
@@ -109,6 +113,51 @@ protected:
     std::unique_ptr<LoudnessAudioProcessor> processor;
     RecordingRenderSurface surface;
     std::unique_ptr<LoudnessVisualizationComponent> component;
+};
+
+/** A plot whose panel drawing records what the layout hands to the drawers. */
+class RecordingVisualization : public LoudnessVisualizationComponent
+{
+public:
+    using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
+
+    struct DrawerCall
+    {
+        MeasurementType role;
+        int mode;
+        juce::Rectangle<float> panel; ///< m_panelRect when the drawer ran
+    };
+
+    void clearRecords()
+    {
+        drawerCalls.clear();
+        transferRects.clear();
+        columnTypes.clear();
+        strips.clear();
+    }
+
+    std::vector<DrawerCall> drawerCalls;
+    std::vector<juce::Rectangle<float>> transferRects;
+    std::vector<LoudnessWindowType> columnTypes;
+    std::vector<int> strips;
+    std::array<juce::String, kMeasurementTypeCount> roleNames;
+    bool delta = false;
+
+protected:
+    void renderRasterPanels(LoudnessFrameRecord& frame, int stripCount) override
+    {
+        columnTypes.push_back(frame.context.columnType);
+        strips.push_back(stripCount);
+        auto& context = frame.context;
+        const auto drawer = [this, &context](int mode) {
+            drawerCalls.push_back({context.panelRole, mode, getPanelRect()});
+        };
+        renderRolePanels(context, drawer, drawer, drawer);
+        for (size_t i = 0; i < roleNames.size(); ++i)
+            roleNames[i] = context.roleNames[i];
+        delta = context.delta;
+    }
+    void renderTransferFunction(LoudnessRenderContext&) override { transferRects.push_back(getPanelRect()); }
 };
 
 /** Whether a status list holds a line. */

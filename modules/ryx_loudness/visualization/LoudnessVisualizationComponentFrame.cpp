@@ -17,6 +17,13 @@ namespace
 /** The buffer line shows once the queues hold this much audio beyond one block, seconds. */
 constexpr double kFrameBufferLineSeconds = 0.4;
 
+/** The contour response curves for the display, in the products that have them. */
+template <class Engine> void frameCopyContourCurves(Engine& engine)
+{
+    if constexpr (pluginHasFeature<Engine, LoudnessContourFrequencyResponseFeature>)
+        engine.copyContourCurves();
+}
+
 bool frameIsOneOf(int index, std::initializer_list<int> indices) noexcept
 {
     return std::find(indices.begin(), indices.end(), index) != indices.end();
@@ -181,8 +188,7 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
     // 9.
     publishMeterValues();
     surface.bindTextureBuffer(m_textureBuffer);
-    if constexpr (pluginHasFeature<Loudness, LoudnessContourFrequencyResponseFeature>)
-        loudness->copyContourCurves();
+    frameCopyContourCurves(*loudness);
 
     // 10.-12. The engine's lock order: history, then snapshots.
     {

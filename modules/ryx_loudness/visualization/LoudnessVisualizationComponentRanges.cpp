@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ryx
 {
@@ -29,6 +30,17 @@ enum RangeGroup : size_t
     RANGE_PANEL_LEVEL_TARGET = 6,
     RANGE_PANEL_DELTA_TARGET = 7
 };
+
+/** Widens (low, high) by the whole stored distribution of a row's channel (the spectrum form of
+    the history; the limiter product ranges its own way). */
+template <class History>
+void rangeExtendByDistribution(History& history, int channel, int row, float& low, float& high)
+{
+    if constexpr (std::is_same_v<History, LoudnessHistory>)
+        history.extendPercentileRange(channel, row, low, high, 0.0f, 1.0f);
+    else
+        juce::ignoreUnused(history, channel, row, low, high);
+}
 
 /** Loudness types measured per channel: all input channels show; the others one. */
 bool rangeTypeIsPerChannel(int loudnessType) noexcept
@@ -140,11 +152,8 @@ void LoudnessVisualizationComponent::updateValueRanges(LoudnessEngineHistory& hi
             float low = kInfinity, high = -kInfinity;
             if (visible[MEASUREMENT_NORMAL][r])
             {
-                if constexpr (!RyxProduct::limiterBuild)
-                    for (int i = 0; i < channels; ++i)
-                        history.extendPercentileRange(i, row, low, high, 0.0f, 1.0f);
-                else
-                    juce::ignoreUnused(history, channels);
+                for (int i = 0; i < channels; ++i)
+                    rangeExtendByDistribution(history, i, row, low, high);
                 range = spectralAutoRange(low, high, row == MEASUREMENT_TARGET);
             }
             else
