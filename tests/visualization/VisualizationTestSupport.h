@@ -55,6 +55,7 @@ public:
     }
     void useComponentImageProgram() override { ++programSelections; }
     void flushQuads() override { flushed.insert(flushed.end(), quads.begin(), quads.end()); }
+    void renderPanel(const RasterPanelSpec& spec) override { panels.push_back(spec); }
 
     int width, height;
     std::vector<Renderer*> renderers;
@@ -64,6 +65,7 @@ public:
     std::vector<int> boundTextures;
     std::vector<Quad> quads, flushed;
     int programSelections = 0;
+    std::vector<RasterPanelSpec> panels;
 };
 
 /** A processor (its bundle: engine, look and feel, processor) and a plot of 1000 x 500

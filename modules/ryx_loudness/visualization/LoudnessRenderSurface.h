@@ -2,10 +2,11 @@
 
 // What the visualization needs of the editor that renders it: the render target's size, the
 // renderer list, the editor's hud rectangle and centre, and the few GL operations of its own
-// frame (the quad batch and the texture buffer). The editor's surface forwards to the editor;
-// tests record the calls.
+// frame (the quad batch, panels of bucketed data and the texture buffer). The editor's surface forwards to
+// the editor; tests record the calls.
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessQuadBatchTypes.h>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -50,6 +51,8 @@ public:
     virtual void useComponentImageProgram() = 0;
     /** Draws the batch with the attributes of the program made current last. */
     virtual void flushQuads() = 0;
+    /** Draws one panel of bucketed data through a raster program and the texture buffer. */
+    virtual void renderPanel(const RasterPanelSpec& spec) = 0;
 };
 
 /** The surface of a LoudnessAudioProcessorEditor. Until the editor has its quad batch the
@@ -74,6 +77,7 @@ public:
     void addQuad(const juce::Rectangle<float>&, juce::uint32, int, int, int) override {}
     void useComponentImageProgram() override {}
     void flushQuads() override {}
+    void renderPanel(const RasterPanelSpec&) override {}
 
 private:
     double renderingScale() const;
