@@ -5,6 +5,7 @@
 #include "visualization/VisualizationTestSupport.h"
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 
 namespace ryx::test
@@ -37,6 +38,35 @@ TEST_F(VisualizationTest, RegistersAsRendererAndEngineListenerForItsLifetime)
     listened = false;
     engine().callListeners([&](LoudnessListener& l) { listened = listened || &l == component.get(); });
     EXPECT_FALSE(listened);
+}
+
+TEST(VisualizationBundle, FollowsTheEngineOfTheBundle)
+{
+    Loudness first, second;
+    LoudnessInterfaceManager manager;
+    manager.loudness = &first;
+    manager.lookAndFeelManager = &first.getLookAndFeelManager();
+    RecordingRenderSurface surface(100, 100);
+    auto plot = std::make_unique<LoudnessVisualizationComponent>(manager, surface);
+    const auto listens = [&plot](Loudness& engine)
+    {
+        bool found = false;
+        engine.callListeners([&](LoudnessListener& l) { found = found || &l == plot.get(); });
+        return found;
+    };
+    EXPECT_TRUE(listens(first));
+
+    manager.interfacesAboutToChange();
+    manager.loudness = &second;
+    manager.lookAndFeelManager = &second.getLookAndFeelManager();
+    manager.interfacesChanged();
+    EXPECT_FALSE(listens(first));
+    EXPECT_TRUE(listens(second));
+
+    // Detached from its manager, it leaves the engine's listeners too.
+    manager.detachObserver(plot.get());
+    EXPECT_FALSE(listens(second));
+    plot.reset();
 }
 
 TEST_F(VisualizationTest, AllValueRangesStartUnbounded)
