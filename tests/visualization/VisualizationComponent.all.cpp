@@ -19,6 +19,8 @@ TEST_F(VisualizationTest, RegistersAsRendererAndEngineListenerForItsLifetime)
     ASSERT_EQ(surface.renderers.size(), 1u);
     EXPECT_EQ(surface.renderers[0], static_cast<LoudnessAudioProcessorEditor::Renderer*>(component.get()));
     EXPECT_EQ(component->getComponentID(), "LoudnessVisualizationComponent");
+    EXPECT_EQ(component->getName(), "LoudnessVisualizationComponent");
+    EXPECT_EQ(component->getEngine(), &engine());
     EXPECT_EQ(component->getOverlay().getComponentID(), "LoudnessThresholdOverlay");
     EXPECT_EQ(component->getOverlay().getParentComponent(), component.get());
     EXPECT_EQ(component->getOverlay().getBounds(), component->getLocalBounds());

@@ -1,6 +1,6 @@
 // The plot inside a real editor: 100 frames on the editor's OpenGL render thread while pink
-// noise plays through the engine on another thread, with no GL error, the status lines as the
-// parameters say, and a picture of the panel layout drawn by the 2D pass, probed at the
+// noise plays through the engine on another thread (and 20 of a capture run), with no GL error, the status
+// lines as the parameters say, and a picture of the panel layout drawn by the 2D pass, probed at the
 // rectangles of the layout.
 
 #include "editor/EditorTestSupport.h"
@@ -238,7 +238,7 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
     const auto texture = makeBufferTexture(editor, false);
     {
         PinkNoisePlayer player(*rig.processor, 512);
-        drawFrames(editor, *plot, log, 40, texture);
+        drawFrames(editor, *plot, log, 60, texture);
         EXPECT_EQ(log.bypassedLines.load(), 0);
         EXPECT_EQ(log.deltaLines.load(), 0);
 
@@ -253,19 +253,22 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
         EXPECT_EQ(log.bypassedLines.load(), 20);
         engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 0);
 
-        {
-            // A capture run never shows the buffer line, whatever the queues hold.
-            const ScopedCommandLineForTesting capture({"--capture"});
-            const int before = log.bufferLines.load();
-            drawFrames(editor, *plot, log, 20, texture);
-            EXPECT_EQ(log.bufferLines.load(), before);
-        }
         EXPECT_GT(player.blocks.load(), 10);
+        EXPECT_EQ(log.frames.load(), 100);
+    }
+    // The capture batch runs with the player stopped: the block processing reads the command
+    // line too, and a capture run's block processing asks the editor for frames.
+    {
+        // A capture run never shows the buffer line, whatever the queues hold.
+        const ScopedCommandLineForTesting capture({"--capture"});
+        const int before = log.bufferLines.load();
+        drawFrames(editor, *plot, log, 20, texture);
+        EXPECT_EQ(log.bufferLines.load(), before);
     }
     makeBufferTexture(editor, true, texture);
-    EXPECT_EQ(log.frames.load(), 100);
+    EXPECT_EQ(log.frames.load(), 120);
     EXPECT_EQ(log.glErrors.load(), 0);
-    EXPECT_EQ(plot->getFrameCounter(), 100u);
+    EXPECT_EQ(plot->getFrameCounter(), 120u);
 
     // The picture: each drawn panel filled with its role colour where the layout put it.
     const auto file =

@@ -58,6 +58,7 @@ LoudnessVisualizationComponent::LoudnessVisualizationComponent(LoudnessInterface
 
     // 4.
     setOpaque(true);
+    setName("LoudnessVisualizationComponent");
     setComponentID("LoudnessVisualizationComponent");
 
     // 5. From the next frame on the editor calls this renderer.

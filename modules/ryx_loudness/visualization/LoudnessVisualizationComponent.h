@@ -244,6 +244,11 @@ public:
     bool isRangeDragging() const noexcept { return m_rangeDragging.load(); }
     PeakGRMeter& getPeakMeter() noexcept { return m_peakMeter; }
     LoudnessThresholdOverlayComponent& getOverlay() noexcept { return m_overlay; }
+    // What the main view holds the plot by: the meter it places, the overlay it tells clicks
+    // by, and the engine the plot draws (null before the bundle has one).
+    PeakGRMeter& getPeakGRMeter() noexcept { return m_peakMeter; }
+    LoudnessThresholdOverlayComponent& getThresholdOverlay() noexcept { return m_overlay; }
+    Loudness* getEngine() const noexcept { return loudness; }
     RangeDragHandler& getDragHandler() noexcept { return m_dragHandler; }
     LoudnessRenderSurface& getSurface() noexcept { return surface; }
     /** The geometry cache: entries found or made here are stamped with the current frame. */
