@@ -3,6 +3,7 @@
 // enablement rules, the tab bars and page switching, theme-colour editing and screenshots.
 
 #include "editor/EditorTestSupport.h"
+#include "editor/PresetGuiTestSupport.h"
 #include "support/TestArtefacts.h"
 
 #include <ryx_loudness/editor/LoudnessDialogProvider.h>
@@ -366,6 +367,26 @@ TEST_F(EditorTest, ChangesFromAnotherThreadSetDirtyBitsThatOneApplyTakes)
     EXPECT_THROW(view.boolParameterChanged(kPluginParamBoolCount, false, true, false), std::out_of_range);
 }
 
+TEST_F(EditorTest, ThemeColourChangesRefreshOnceWhateverHowManyChanged)
+{
+    ViewRig r;
+    auto& gui = r.gui();
+    auto& engine = r.engine();
+    test::pump();
+    const int appliesBefore = gui.getCommandCount(LoudnessOpenEditors::valuesChanged);
+    const int refreshesBefore = gui.getCommandCount(LoudnessOpenEditors::fullRefresh);
+    engine.setFloat(50, 10.0f);
+    engine.setFloat(51, 20.0f);
+    engine.setFloat(52, 30.0f);
+    test::pump(100);
+    // One apply for the three changes; its colour refresh asks for one page refresh, which
+    // absorbs the values update posted with it.
+    EXPECT_EQ(gui.getCommandCount(LoudnessOpenEditors::valuesChanged), appliesBefore + 1);
+    EXPECT_EQ(gui.getCommandCount(LoudnessOpenEditors::fullRefresh), refreshesBefore + 1);
+    EXPECT_FALSE(r.editor->valuesPending.load());
+    EXPECT_FALSE(r.editor->fullRefreshPending.load());
+}
+
 TEST_F(EditorTest, CommandsBeforeTheAttachSequenceChangeNothing)
 {
     EditorRig rig(false);
@@ -617,6 +638,54 @@ TEST_F(EditorTest, MouseGesturesOnThePlot)
     EXPECT_TRUE(test::pumpUntil(menuOpen, 2000));
     juce::PopupMenu::dismissAllActiveMenus();
     test::pumpUntil([&menuOpen] { return !menuOpen(); });
+}
+
+TEST_F(EditorTest, WheelOverThePresetsButtonStepsThePresets)
+{
+    test::ScopedGlobalOptions options;
+    test::PresetGuiRig rig(test::buildsOfThisProduct().front());
+    options.set(
+        [](PluginGlobalOptions& o)
+        {
+            o.resetOnPresetLoad = false;
+            o.loadPresetVisuals = false;
+            o.loadPresetRanges = false;
+        });
+    auto& processor = *rig.rig.processor;
+    juce::StringArray entries;
+    for (int k = 1; k <= 3; ++k)
+        entries.add(test::userPreset("P" + juce::String(k), test::presetValue(processor, k + 1)));
+    rig.setPresets("[" + entries.joinIntoString(", ") + "]");
+    auto& view = *rig.view;
+    auto& box = rig.presetBox();
+    auto& button = *view.m_presetBrowserButton;
+    const auto wheel = [&](float dx, float dy)
+    {
+        juce::MouseWheelDetails details{};
+        details.deltaX = dx;
+        details.deltaY = dy;
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f},
+                                     juce::ModifierKeys(), 1.0f, 0, 0, 0, 0, &button, &button, now,
+                                     {5.0f, 5.0f}, now, 0, false);
+        view.mouseWheelMove(event, details);
+        rig.pump();
+        return box.getSelectedId();
+    };
+    ASSERT_EQ(box.getSelectedId(), 0);
+    EXPECT_EQ(wheel(0.0f, 0.5f), 3) << "up from no selection: the last";
+    EXPECT_EQ(wheel(0.0f, -0.5f), 1) << "down from the last wraps to the first";
+    EXPECT_EQ(wheel(0.0f, -0.5f), 2);
+    EXPECT_EQ(wheel(0.8f, -0.2f), 1) << "the larger horizontal delta counts";
+    EXPECT_EQ(wheel(0.0f, 0.0f), 1) << "no delta, no step";
+    // Over another component the wheel steps nothing.
+    auto& other = *view.m_components.getFloatControl(0);
+    const auto now = juce::Time::getCurrentTime();
+    view.mouseWheelMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f},
+                                         juce::ModifierKeys(), 1.0f, 0, 0, 0, 0, &other, &other, now,
+                                         {1.0f, 1.0f}, now, 0, false),
+                        juce::MouseWheelDetails{0.0f, 0.5f, false, false, false});
+    EXPECT_EQ(box.getSelectedId(), 1);
 }
 
 TEST_F(EditorTest, ThemeColourEditingAsksBeforeLeavingDarkMode)
