@@ -527,6 +527,40 @@ TEST_F(EditorTest, EnablementFollowsRateModeRangeAutoLearnAndTheEqualizerSwitche
     EXPECT_FALSE(controls.getIntControl(55 + 2)->isEnabled());
 }
 
+// No build publishes a float with an empty host range today; should one appear, its slider must
+// be disabled and one interval wide.
+TEST_F(EditorTest, PublishedFloatSlidersTakeTheHostRange)
+{
+    for (const bool standalone : test::buildsOfThisProduct())
+    {
+        SCOPED_TRACE(standalone ? "standalone" : "plug-in");
+        ViewRig r(standalone);
+        int empty = 0;
+        for (int i = 0; i < kPluginParamFloatCount; ++i)
+        {
+            auto* parameter = r.rig.processor->getHostParameters().getFloatParameter(i);
+            if (parameter == nullptr || i == 76 || i == 77 || i == 78)
+                continue;
+            const auto& range = parameter->getNormalisableRange();
+            auto& slider = *r.view().m_components.getFloatControl(i);
+            SCOPED_TRACE(PluginParams::getFloatParamId(i));
+            if (std::abs(range.end - range.start) < 0.01f)
+            {
+                ++empty;
+                EXPECT_FALSE(slider.isEnabled());
+                EXPECT_DOUBLE_EQ(slider.getMinimum(), range.start);
+                EXPECT_GT(slider.getMaximum(), slider.getMinimum());
+            }
+            else
+            {
+                EXPECT_DOUBLE_EQ(slider.getMinimum(), range.start);
+                EXPECT_DOUBLE_EQ(slider.getMaximum(), range.end);
+            }
+        }
+        juce::ignoreUnused(empty);
+    }
+}
+
 TEST_F(EditorTest, TabBarsAndPageSwitching)
 {
     for (const bool standalone : test::buildsOfThisProduct())
