@@ -35,6 +35,8 @@ USAGE_TAIL = [
     "Notes:",
     "  --loadPreset and --savePreset use the same file format as the standalone",
     "  app's \"Save current state...\" and \"Load a saved state...\" commands.",
+    "  Capture runs (--capture, --captureName=<name>) write their video files into the",
+    "  folder named by RYX_TEMP_RUN (an absolute path); unset or relative: the working folder.",
 ]
 
 

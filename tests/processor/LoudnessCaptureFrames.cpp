@@ -1,5 +1,6 @@
-// Capture frames: one frame per 1/60 s of processed audio, writers per enabled format, the
-// screenshot of the first enabled format, and nothing outside a capture run.
+// Capture frames: one frame per 1/60 s of processed audio up to the run's frame count, writers
+// per enabled format, the screenshot of the first enabled format, a frame that never comes, and
+// nothing outside a capture run.
 
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/processor/LoudnessCaptureFrames.h>
@@ -18,12 +19,19 @@ class FakeSource final : public LoudnessCaptureFrames::FrameSource
 {
 public:
     bool isRendering() const override { return true; }
-    void waitForCaptureFrame() override { ++waits; }
+    bool waitForCaptureFrame(double timeoutSeconds) override
+    {
+        ++waits;
+        lastTimeout = timeoutSeconds;
+        return rendered;
+    }
     juce::Image getCaptureFrame(int format) override
     {
         ++images[format];
         return juce::Image(juce::Image::RGB, 8, 8, true);
     }
+    bool rendered = true;
+    double lastTimeout = 0.0;
     int waits = 0;
     int images[LoudnessCaptureFrames::kNumFormats] = {};
 };
@@ -79,6 +87,38 @@ TEST(LoudnessCaptureFrames, OneFramePerSixtiethOfASecond)
     EXPECT_EQ(capture.frameCount.load(), 2u);
     capture.writeFrames(source, 1600, 48000.0, {});
     EXPECT_EQ(capture.frameCount.load(), 3u);
+    EXPECT_EQ(source.lastTimeout, LoudnessCaptureFrames::kFrameTimeoutSeconds);
+    EXPECT_TRUE(capture.releaseWriters());
+}
+
+TEST(LoudnessCaptureFrames, TheLatencyTailAddsNoFrames)
+{
+    // 10 s at 48 kHz are 600 frames, however far the render runs past them.
+    LoudnessCaptureFrames capture;
+    capture.framesWanted = true;
+    capture.totalFrameCount = 600;
+    FakeSource source;
+    capture.writeFrames(source, 480000 + 4096, 48000.0, {});
+    EXPECT_EQ(capture.frameCount.load(), 600u);
+    EXPECT_EQ(source.waits, 600);
+}
+
+TEST(LoudnessCaptureFrames, AFrameThatNeverComesStopsTheFramesAndFailsTheRun)
+{
+    LoudnessCaptureFrames capture;
+    Writes writes;
+    useCountingWriters(capture, writes);
+    capture.framesWanted = true;
+    capture.createWriters({}, "intro");
+    FakeSource source;
+    source.rendered = false;
+    capture.writeFrames(source, 4000, 48000.0, {});
+    // One wait, nothing written, no further waits: frames are no longer wanted.
+    EXPECT_EQ(source.waits, 1);
+    EXPECT_EQ(writes.frames[0], 0);
+    EXPECT_FALSE(capture.framesWanted.load());
+    EXPECT_TRUE(capture.hasFailed());
+    EXPECT_FALSE(capture.releaseWriters());
 }
 
 TEST(LoudnessCaptureFrames, ScreenshotTakesTheFirstEnabledFormatOnce)

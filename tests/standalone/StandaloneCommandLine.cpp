@@ -69,13 +69,13 @@ TEST(StandaloneCommandLine, OptionsTakeValuesOnlyAfterTheEqualsSign)
     }
 }
 
-TEST(StandaloneCommandLine, UsageTextHasItsFourteenLines)
+TEST(StandaloneCommandLine, UsageTextHasItsSixteenLines)
 {
     const auto text = cli::getUsageText("Ryx Quelvano");
     ASSERT_TRUE(text.endsWith("\n"));
     juce::StringArray lines;
     lines.addTokens(text.dropLastCharacters(1), "\n", "");
-    ASSERT_EQ(lines.size(), 14);
+    ASSERT_EQ(lines.size(), 16);
     EXPECT_EQ(lines[0], "Ryx Quelvano standalone CLI");
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[3],
@@ -83,6 +83,8 @@ TEST(StandaloneCommandLine, UsageTextHasItsFourteenLines)
     EXPECT_EQ(lines[7],
               "  --resetParams        Reset parameters after loading the remembered standalone state.");
     EXPECT_EQ(lines[13], "  app's \"Save current state...\" and \"Load a saved state...\" commands.");
+    EXPECT_TRUE(lines[14].contains("RYX_TEMP_RUN") || lines[15].contains("RYX_TEMP_RUN"));
+    EXPECT_TRUE(lines[15].contains("working folder"));
     EXPECT_FALSE(text.contains("\r"));
 }
 

@@ -34,6 +34,10 @@ LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcesso
     valuesPending.store(false);
     fullRefreshPending.store(false);
 
+    if (isCaptureMode() && !isUnitTestMode())
+        captureFrames =
+            std::make_unique<LoudnessEditorCaptureFrames>(*this, audioProcessor.getCaptureFrames());
+
     if (isUnitTestMode())
     {
         testWindow = std::make_unique<PluginTestGui>();
@@ -187,12 +191,45 @@ void LoudnessAudioProcessorEditor::renderFrame()
 {
     // Until the panel passes exist a frame is the background colour; the framework draws the
     // component layer over it.
+    // Declared first, so a requested capture frame ends on every path out of the frame.
+    const LoudnessEditorCaptureFrames::FrameScope captureFrame(captureFrames.get());
     const juce::ScopedNoDenormals noDenormals;
     const std::lock_guard<std::mutex> lock(interfaceMutex);
     const auto background = lookAndFeelManager != nullptr
                                 ? lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_NORMAL)
                                 : juce::Colours::black;
     juce::OpenGLHelpers::clear(background);
+}
+
+//==================================================================================================
+bool LoudnessAudioProcessorEditor::waitForCaptureFrame(double timeoutSeconds)
+{
+    return captureFrames != nullptr && captureFrames->waitForCaptureFrame(timeoutSeconds);
+}
+
+bool LoudnessAudioProcessorEditor::waitUntilRendering(int timeoutMs)
+{
+    return captureFrames != nullptr && captureFrames->waitUntilRendering(timeoutMs);
+}
+
+void LoudnessAudioProcessorEditor::setCaptureFocus(const char* name, juce::Rectangle<float> bounds)
+{
+    if (captureFrames != nullptr)
+        captureFrames->setCaptureFocus(name, bounds);
+}
+
+void LoudnessAudioProcessorEditor::setCaptureAutoPanZoom(bool on)
+{
+    if (captureFrames != nullptr)
+        captureFrames->setAutoPanZoom(on);
+}
+
+void LoudnessAudioProcessorEditor::setRendererStatusText(const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock(interfaceMutex);
+    const std::lock_guard<std::mutex> listLock(rendererListMutex);
+    for (auto* renderer : renderers)
+        renderer->setStatusText(text);
 }
 
 void LoudnessAudioProcessorEditor::openGLContextClosing()

@@ -4,6 +4,7 @@
 // size rules (UI scale, resize limits, the gain product's mini mode), the keyboard shortcuts and
 // the handling of the processor's command messages, and renders itself through OpenGL.
 
+#include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 #include <ryx_loudness/processor/LoudnessEditorCommands.h>
 
@@ -110,6 +111,21 @@ public:
     // LoudnessEditorCommandTarget
     /** Posts the command to this editor's message queue. Any thread. */
     void postEditorCommand(int command) override;
+    /** The capture frames in a capture run; null otherwise. */
+    LoudnessCaptureFrames::FrameSource* getCaptureFrameSource() override { return captureFrames.get(); }
+
+    //==============================================================================================
+    // Capture runs (message thread; each does nothing, or returns false, outside capture runs)
+    /** Waits at most `timeoutSeconds` for a rendered frame and composes the capture frames. */
+    bool waitForCaptureFrame(double timeoutSeconds);
+    /** Waits at most `timeoutMs` until the OpenGL context renders frames. */
+    bool waitUntilRendering(int timeoutMs);
+    /** A control's parameter changed: its bounds (editor coordinates) under the parameter id. */
+    void setCaptureFocus(const char* name, juce::Rectangle<float> bounds);
+    /** The cameras of the enabled capture formats on or off. */
+    void setCaptureAutoPanZoom(bool on);
+    /** Hands `text` to every renderer (setStatusText) under the interface mutex. */
+    void setRendererStatusText(const std::string& text);
 
     //==============================================================================================
     // juce::Component
@@ -145,6 +161,9 @@ private:
     std::unique_ptr<LoudnessGui> gui;
     juce::Component* content = nullptr;
     juce::OpenGLContext openGLContext;
+
+    /** Capture runs only; built before the context attaches, destroyed after it detached. */
+    std::unique_ptr<LoudnessEditorCaptureFrames> captureFrames;
 
     float uiScale = 1.0f;
     /** Keeps the component's weak-reference master alive, so that posting from other threads

@@ -20,11 +20,11 @@ namespace editor_size
 constexpr int unlimited = 0x3fffffff;
 
 /** The scale to apply: the option's, or the capture run's fixed one. */
-float wantedScale()
+float wantedScale(LoudnessAudioProcessor& processor)
 {
-    // A capture run draws at 1.0 (2.0 once its landscape, square and vertical formats exist).
+    // A capture run draws at 2 for its landscape, square and vertical formats, else at 1.
     if (isCaptureMode())
-        return 1.0f;
+        return LoudnessEditorCaptureFrames::getCaptureUiScale(processor.getCaptureFrames());
     return LoudnessUiScale::fromGlobalOptions();
 }
 
@@ -52,7 +52,7 @@ void LoudnessAudioProcessorEditor::setSizeKeepingPosition(int width, int height)
 void LoudnessAudioProcessorEditor::applyScale(int width, int height)
 {
     const bool sizeGiven = width != -1 && height != -1;
-    const float scale = editor_size::wantedScale();
+    const float scale = editor_size::wantedScale(loudnessProcessor);
     if (scale == uiScale && !sizeGiven)
         return;
     uiScale = scale;

@@ -1,5 +1,6 @@
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/LoudnessParamTables.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
@@ -279,10 +280,20 @@ juce::Rectangle<float> LoudnessGuiComponents::getCaptureFocusArea(PluginParamKin
 
 void LoudnessGuiComponents::focusCaptureOn(PluginParamKind kind, int slot, const char* id)
 {
-    // The capture camera of the editor (setCaptureFocus) takes the area under the id; capture
-    // runs do not record the editor yet, so the area goes nowhere.
+    // The capture camera of the editor takes the area under the id, in editor coordinates.
+    if (editor == nullptr)
+        return;
     const auto area = getCaptureFocusArea(kind, slot);
-    juce::ignoreUnused(area, id);
+    juce::Component* control =
+        kind == PLUGIN_PARAM_KIND_FLOAT ? static_cast<juce::Component*>(getFloatControl(slot))
+        : kind == PLUGIN_PARAM_KIND_INT ? static_cast<juce::Component*>(getIntControl(slot))
+                                        : getBoolControl(slot);
+    if (control == nullptr || area.isEmpty())
+        return;
+    auto* parent = control->getParentComponent();
+    auto* owner = static_cast<juce::Component*>(editor);
+    const auto inEditor = parent != nullptr ? owner->getLocalArea(parent, area) : area;
+    editor->setCaptureFocus(id, inEditor);
 }
 
 void LoudnessGuiComponents::floatParameterChanged(int index, float, float, bool)

@@ -1,5 +1,7 @@
 #include <ryx_loudness/processor/LoudnessCaptureFrames.h>
 
+#include <iostream>
+
 namespace ryx
 {
 void LoudnessCaptureFrames::createWriters(const juce::File& folder, const juce::String& name)
@@ -27,12 +29,23 @@ void LoudnessCaptureFrames::writeFrames(FrameSource& source, std::uint64_t proce
 
     while (processedSamples >= nextFrameSample())
     {
+        // The render's latency tail is no part of the video: it has one frame per 1/60 s of input.
+        if (const auto total = totalFrameCount.load(); total > 0 && frameCount.load() >= total)
+            break;
         const bool screenshot = screenshotRequested.load();
         const bool wanted = framesWanted.load() || screenshot;
         const bool writing = writeVideo.load() || screenshot;
-        if (wanted)
+        if (wanted && !source.waitForCaptureFrame(kFrameTimeoutSeconds))
         {
-            source.waitForCaptureFrame();
+            std::cerr << "Capture frame " << frameCount.load() << " was not rendered within "
+                      << kFrameTimeoutSeconds << " s; the capture stops writing frames.\n"
+                      << std::flush;
+            framesFailed.store(true);
+            framesWanted.store(false);
+            screenshotRequested.store(false);
+        }
+        else if (wanted)
+        {
             for (int format = 0; writing && format < kNumFormats; ++format)
             {
                 if (!formatEnabled[static_cast<std::size_t>(format)].load())
@@ -61,9 +74,37 @@ void LoudnessCaptureFrames::writeScreenshot(const juce::Image& image, const juce
     juce::PNGImageFormat().writeImageToStream(image, stream);
 }
 
-void LoudnessCaptureFrames::releaseWriters()
+bool LoudnessCaptureFrames::releaseWriters()
 {
+    bool ok = !framesFailed.load();
     for (auto& writer : writers)
+    {
+        if (writer != nullptr)
+            ok = writer->finish() && ok;
         writer.reset();
+    }
+    return ok;
+}
+
+bool LoudnessCaptureFrames::hasFailed() const
+{
+    if (framesFailed.load())
+        return true;
+    for (const auto& writer : writers)
+        if (writer != nullptr && writer->hasFailed())
+            return true;
+    return false;
+}
+
+void LoudnessCaptureFrames::setBackgroundDirectory(const juce::String& folder)
+{
+    const std::lock_guard<std::mutex> lock(backgroundMutex);
+    backgroundDirectory = folder;
+}
+
+juce::String LoudnessCaptureFrames::getBackgroundDirectory() const
+{
+    const std::lock_guard<std::mutex> lock(backgroundMutex);
+    return backgroundDirectory;
 }
 } // namespace ryx

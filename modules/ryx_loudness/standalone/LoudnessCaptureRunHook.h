@@ -5,7 +5,7 @@
 namespace ryx
 {
 /** Runs the capture run that the process command line asks for, on the message thread, and
-    returns when it has finished; the program quits afterwards. Does nothing in a build without
-    capture runs. Message thread. */
-void runCaptureRun();
+    returns the program's exit code when it has finished (1 after a message on the standard
+    error stream); the program quits afterwards. Message thread. */
+int runCaptureRun();
 } // namespace ryx

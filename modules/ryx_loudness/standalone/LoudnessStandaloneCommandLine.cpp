@@ -49,7 +49,9 @@ juce::String getUsageText(const juce::String& applicationName)
          << "\n"
          << "Notes:\n"
          << "  --loadPreset and --savePreset use the same file format as the standalone\n"
-         << "  app's \"Save current state...\" and \"Load a saved state...\" commands.\n";
+         << "  app's \"Save current state...\" and \"Load a saved state...\" commands.\n"
+         << "  Capture runs (--capture, --captureName=<name>) write their video files into the\n"
+         << "  folder named by RYX_TEMP_RUN (an absolute path); unset or relative: the working folder.\n";
     return text;
 }
 

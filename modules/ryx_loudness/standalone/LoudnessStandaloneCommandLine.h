@@ -26,7 +26,8 @@ struct Options
 /** "--help" and "--resetParams" when present; the values of "--loadPreset=" and "--savePreset=". */
 Options parse(const PluginCommandLine& commandLine);
 
-/** The fourteen lines of usage text, each ending in a line feed; the first names the program. */
+/** The sixteen lines of usage text, each ending in a line feed; the first names the program;
+    the last two say where capture runs put their video files. */
 juce::String getUsageText(const juce::String& applicationName);
 
 /** In order, ending at the first error: the processor must be a LoudnessAudioProcessor with an

@@ -93,7 +93,7 @@ void LoudnessStandaloneFilterApp::initialise(const juce::String&)
 
     if (isCaptureMode())
     {
-        runCaptureRun();
+        setApplicationReturnValue(runCaptureRun());
         runOnMessageThread([this] { quit(); });
         return;
     }

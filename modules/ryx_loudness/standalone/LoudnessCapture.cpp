@@ -1,0 +1,319 @@
+// The capture run's object, its options and the script interpreter.
+
+#include <ryx_loudness/standalone/LoudnessCapture.h>
+
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/framework/PluginParamsEnums.h>
+
+#include <RyxProduct.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace ryx
+{
+namespace capture_script
+{
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+/** The leading decimal number of a text; 0 when it has none. */
+float leadingNumber(const std::string& text)
+{
+    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+}
+
+/** Tokens of an argument split at '=' and ',' outside single quotes (quotes kept). */
+std::vector<std::string> splitTokens(const std::string& argument)
+{
+    std::vector<std::string> tokens(1);
+    bool quoted = false;
+    for (const char c : argument)
+    {
+        if (c == '\'')
+            quoted = !quoted;
+        if (!quoted && (c == '=' || c == ','))
+        {
+            tokens.emplace_back();
+            continue;
+        }
+        tokens.back() += c;
+    }
+    return tokens;
+}
+
+std::string withoutQuotes(const std::string& text)
+{
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+/** Smoothstep of the progress through an entry's ramp; 1 without a ramp. */
+float rampProgress(const LoudnessCapture::ScriptEntry& entry, float time)
+{
+    if (!(entry.endTime > entry.startTime))
+        return 1.0f;
+    return (time - entry.startTime) / (entry.endTime - entry.startTime);
+}
+} // namespace capture_script
+
+const char* LoudnessCapture::getVerbName(int verb) noexcept
+{
+    static const char* const names[numVerbs] = {"loop",       "zoom",          "load",      "optimize",
+                                                "export",     "startPlayback", "terminate", "textBubble",
+                                                "sampleRate", "autoPanZoom",   "reference"};
+    return verb >= 0 && verb < numVerbs ? names[verb] : "";
+}
+
+LoudnessCapture::LoudnessCapture(const PluginCommandLine& commandLine)
+    : LoudnessAudioProcessor("Vandrel")
+    , juce::DocumentWindow(
+          RyxProduct::pluginName,
+          juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::closeButton, false)
+    , arguments(commandLine)
+{
+    formatManager.registerBasicFormats();
+    auto& engine = getEngine();
+    engine.setSampleRate(sampleRate);
+    engine.setPlaybackState(LoudnessPlaybackState::PLAYBACK_PLAYING_FILE);
+
+    for (const auto& argumentText : arguments.getArguments())
+    {
+        const auto argument = argumentText.toStdString();
+        if (!capture_script::startsWith(argument, "--"))
+            continue;
+        parseParameters(argument, FloatParameter, kPluginParamFloatCount,
+                        &LoudnessAudioProcessor::hasFloatParameter, &PluginParams::getFloatParamId);
+        parseParameters(argument, IntParameter, kPluginParamIntCount,
+                        &LoudnessAudioProcessor::hasIntParameter, &PluginParams::getIntParamId);
+        parseParameters(argument, BoolParameter, kPluginParamBoolCount,
+                        &LoudnessAudioProcessor::hasBoolParameter, &PluginParams::getBoolParamId);
+        for (int verb = 0; verb < numVerbs; ++verb)
+            if (capture_script::startsWith(argument, std::string("--") + getVerbName(verb) + "=") ||
+                capture_script::startsWith(argument, "--special:" + std::to_string(verb) + "="))
+                parseScriptEntry(argument, script, Verb, verb);
+    }
+
+    inputPath = arguments.getValue("--inputPath").toStdString();
+    referencePath = arguments.getValue("--referencePath").toStdString();
+    outputPath = arguments.getValue("--outputPath").toStdString();
+    exportPath = arguments.getValue("--exportPath").toStdString();
+    measurementsPath = arguments.getValue("--measurementsPath").toStdString();
+
+    auto& frames = getCaptureFrames();
+    frames.setBackgroundDirectory(arguments.getValue("--backgroundDir"));
+    frames.backgroundFrameCount.store(arguments.getValue("--backgroundFrameCount").getIntValue());
+    frames.framesWanted.store(!arguments.hasOption("--novideo"));
+    frames.writeVideo.store(!arguments.hasOption("--novideo-write"));
+    frames.screenshotRequested.store(arguments.hasOption("--screenshot"));
+    frames.formatEnabled[0].store(true);
+    for (int format = 1; format < LoudnessCaptureFrames::kNumFormats; ++format)
+        frames.formatEnabled[static_cast<std::size_t>(format)].store(false);
+    const char* const formatOptions[] = {"--720p", "--rda-landscape", "--rda-square", "--rda-vertical"};
+    for (int format = 1; format < LoudnessCaptureFrames::kNumFormats; ++format)
+    {
+        if (!arguments.hasOption(formatOptions[format - 1]))
+            continue;
+        frames.formatEnabled[0].store(false);
+        frames.formatEnabled[static_cast<std::size_t>(format)].store(true);
+    }
+    if (arguments.hasOption("--normal"))
+        frames.formatEnabled[0].store(true);
+
+    if (frames.framesWanted.load())
+        addToDesktop();
+}
+
+void LoudnessCapture::parseParameters(const std::string& argument, int kind, int count,
+                                      PublishedTest published, IdOf idOf)
+{
+    // "--" + the id + "=", compared case-sensitively, for every parameter this build publishes.
+    for (int i = 0; i < count; ++i)
+        if ((this->*published)(i) && capture_script::startsWith(argument, std::string("--") + idOf(i) + "="))
+            parseScriptEntry(argument, script, kind, i);
+}
+
+LoudnessCapture::~LoudnessCapture()
+{
+    if (measurementsFile != nullptr)
+        std::fclose(measurementsFile);
+    measurementsFile = nullptr;
+    if (captureEditor != nullptr)
+        clearContentComponent();
+    captureEditor = nullptr;
+}
+
+void LoudnessCapture::parseScriptEntry(const std::string& argument, std::vector<ScriptEntry>& entries,
+                                       int kind, int index)
+{
+    const auto tokens = capture_script::splitTokens(argument);
+    if (tokens.size() < 2)
+        return;
+    ScriptEntry entry;
+    entry.kind = kind;
+    entry.index = index;
+    if (kind == Verb && index == verbTextBubble)
+    {
+        entry.text = capture_script::withoutQuotes(tokens[1]);
+        entry.value = 0.0f;
+    }
+    else
+    {
+        entry.value = tokens[1] == "inf" ? capture_script::kInf : capture_script::leadingNumber(tokens[1]);
+    }
+    entry.startTime = tokens.size() > 2 ? parseTime(tokens[2]) : 0.0f;
+    entry.endTime = tokens.size() > 3 ? parseTime(tokens[3]) : entry.startTime;
+    entry.startValue = -capture_script::kInf;
+    entries.push_back(std::move(entry));
+}
+
+float LoudnessCapture::parseTime(const std::string& text)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : text)
+    {
+        if (c == ':')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    if (parts.size() == 3)
+        return capture_script::leadingNumber(parts[0]) * 3600.0f +
+               capture_script::leadingNumber(parts[1]) * 60.0f + capture_script::leadingNumber(parts[2]);
+    return capture_script::leadingNumber(text);
+}
+
+void LoudnessCapture::refreshValues()
+{
+    const auto& engine = getEngine();
+    for (int i = 0; i < kPluginParamFloatCount; ++i)
+        floatValues[i] = engine.getFloat(i);
+    for (int i = 0; i < kPluginParamIntCount; ++i)
+        intValues[i] = engine.getInt(i);
+    for (int i = 0; i < kPluginParamBoolCount; ++i)
+        boolValues[i] = engine.getBool(i);
+}
+
+bool LoudnessCapture::applyScript(float time, bool live)
+{
+    auto& engine = getEngine();
+    for (auto& entry : script)
+    {
+        if (entry.startTime > time || entry.kind == VerbDone)
+            continue;
+        if (entry.kind == Verb)
+        {
+            if (!live || (std::isinf(entry.value) && entry.value > 0.0f))
+                continue;
+            if (std::isinf(entry.startValue) && entry.startValue < 0.0f)
+                entry.startValue = 0.0f;
+            if (entry.index == verbTextBubble)
+            {
+                setStatusText(capture_script::rampProgress(entry, time) < 1.0f ? entry.text : std::string());
+                continue;
+            }
+            entry.kind = VerbDone;
+            if (entry.index == verbTerminate)
+                return false;
+            runVerb(entry);
+            continue;
+        }
+
+        if (std::isinf(entry.value) && entry.value > 0.0f)
+            continue; // shows the parameter's page (live steps), never changes the value
+        if (std::isinf(entry.startValue) && entry.startValue < 0.0f)
+        {
+            if (entry.kind == FloatParameter)
+                entry.startValue =
+                    floatValues.count(entry.index) ? floatValues[entry.index] : engine.getFloat(entry.index);
+            else if (entry.kind == IntParameter)
+                entry.startValue = static_cast<float>(
+                    intValues.count(entry.index) ? intValues[entry.index] : engine.getInt(entry.index));
+            else
+                entry.startValue = boolValues.count(entry.index)
+                                       ? (boolValues[entry.index] ? 1.0f : 0.0f)
+                                       : (engine.getBool(entry.index) ? 1.0f : 0.0f);
+        }
+        const float p = capture_script::rampProgress(entry, time);
+        float v = entry.value;
+        if (p <= 0.0f)
+            v = entry.startValue;
+        else if (p < 1.0f)
+            v = entry.startValue + (entry.value - entry.startValue) * (p * p * (3.0f - 2.0f * p));
+        if (entry.kind == FloatParameter)
+            engine.setFloat(entry.index, v, false);
+        else if (entry.kind == IntParameter)
+            engine.setInt(entry.index, static_cast<int>(std::lround(v)), false);
+        else
+            engine.setBool(entry.index, std::lround(v) != 0, false);
+    }
+
+    refreshValues();
+    script.erase(std::remove_if(script.begin(), script.end(),
+                                [time](const ScriptEntry& entry) { return entry.endTime < time; }),
+                 script.end());
+    return true;
+}
+
+void LoudnessCapture::runVerb(const ScriptEntry& entry)
+{
+    auto& engine = getEngine();
+    switch (entry.index)
+    {
+        case verbLoop:
+            loopCount = static_cast<int>(entry.value);
+            break;
+        case verbLoad:
+            loadAudioFiles({PluginCommandLine::resolvePath(inputPath).getFullPathName()});
+            measurementsWritten = false;
+            break;
+        case verbOptimize:
+            if (getAudioFile().optimize(getPlayback()))
+                measurementsWritten = false;
+            break;
+        case verbExport:
+        {
+            // Unattended: without "--exportPath" no save chooser opens and nothing is exported.
+            const auto target = exportPath.empty()
+                                    ? juce::String()
+                                    : PluginCommandLine::resolvePath(exportPath).getFullPathName();
+            if (getAudioFile().exportFile(getPlayback(), target.isEmpty() ? nullptr : target.toRawUTF8(),
+                                          target.isNotEmpty()))
+                measurementsWritten = writeMeasurements();
+            break;
+        }
+        case verbStartPlayback:
+            getAudioFile().startPlayback(getPlayback(), static_cast<int>(entry.value));
+            break;
+        case verbSampleRate:
+            sampleRate = entry.value;
+            engine.setSampleRate(entry.value);
+            break;
+        case verbAutoPanZoom:
+            if (captureEditor != nullptr)
+                captureEditor->setCaptureAutoPanZoom(entry.value > 0.5f);
+            break;
+        case verbReference:
+            if (!referencePath.empty())
+                measurementsWritten = false;
+            break;
+        case verbZoom:
+            // The visualization-only view joins with the main view's pages.
+        default:
+            break;
+    }
+}
+
+void LoudnessCapture::setStatusText(const std::string& text)
+{
+    if (captureEditor != nullptr)
+        captureEditor->setRendererStatusText(text);
+}
+} // namespace ryx

@@ -1,0 +1,209 @@
+// The editor's capture frames: format sizes and anchors, the window's fade over a background
+// sequence, the sequence's file names, the capture UI scale, the composition of the window
+// image and of a video format, and the frame request through the editor's OpenGL context.
+
+#include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+
+#include "editor/EditorTestSupport.h"
+#include "support/TestArtefacts.h"
+
+#include <gtest/gtest.h>
+
+namespace ryx
+{
+namespace
+{
+using Frames = LoudnessEditorCaptureFrames;
+
+/** A bright square the composed frames can be probed for. */
+class Marker final : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::red); }
+};
+
+bool isRed(juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60;
+}
+
+/** A capture run's editor in its window: formats as given, the window not on the desktop
+    unless asked. */
+struct CaptureWindow
+{
+    CaptureWindow(std::initializer_list<int> formats, bool onDesktop)
+        : commandLine({"--capture", "--captureName=test"})
+        , rig(true)
+        , window("Ryx Quelvano", juce::Colours::darkgrey, juce::DocumentWindow::closeButton, false)
+    {
+        auto& settings = rig.processor->getCaptureFrames();
+        for (int f = 0; f < LoudnessCaptureFrames::kNumFormats; ++f)
+            settings.formatEnabled[static_cast<std::size_t>(f)] = false;
+        for (const int f : formats)
+            settings.formatEnabled[static_cast<std::size_t>(f)] = true;
+        settings.framesWanted = true;
+        rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
+        editor = &rig.open(false);
+        marker.setBounds(editor->getWidth() / 2 - 10, editor->getHeight() / 2 - 10, 20, 20);
+        editor->addAndMakeVisible(marker);
+        window.setContentNonOwned(editor, true);
+        if (onDesktop)
+        {
+            window.addToDesktop();
+            window.setVisible(true);
+        }
+    }
+    ~CaptureWindow() { window.clearContentComponent(); }
+
+    Frames& frames() { return *dynamic_cast<Frames*>(editor->getCaptureFrameSource()); }
+
+    const ScopedCommandLineForTesting commandLine;
+    test::EditorRig rig;
+    juce::DocumentWindow window;
+    LoudnessAudioProcessorEditor* editor = nullptr;
+    Marker marker;
+};
+} // namespace
+
+TEST(LoudnessEditorCaptureFrames, FormatSizesAndAnchors)
+{
+    struct Case
+    {
+        int format, width, height;
+        float anchor;
+    };
+    for (const auto& c : {Case{0, 0, 0, 0.0f}, Case{1, 1280, 720, 0.5f}, Case{2, 1920, 1080, 0.48f},
+                          Case{3, 1080, 1080, 0.46f}, Case{4, 1080, 1920, 0.40f}, Case{5, 0, 0, 0.0f}})
+    {
+        const auto format = Frames::getFormat(c.format);
+        EXPECT_EQ(format.width, c.width) << c.format;
+        EXPECT_EQ(format.height, c.height) << c.format;
+        EXPECT_FLOAT_EQ(format.anchor, c.anchor) << c.format;
+    }
+}
+
+TEST(LoudnessEditorCaptureFrames, WindowFadesOverABackgroundSequence)
+{
+    for (int f = 0; f < 600; ++f)
+    {
+        const float o = Frames::getWindowOpacity(f, 600, 30);
+        if (f <= 180 || f >= 540)
+            EXPECT_EQ(o, 0.0f) << f;
+        else if (f >= 240 && f <= 480)
+            EXPECT_EQ(o, 1.0f) << f;
+        else
+            EXPECT_TRUE(o > 0.0f && o < 1.0f) << f << ": " << o;
+    }
+    EXPECT_FLOAT_EQ(Frames::getWindowOpacity(210, 600, 30), 0.5f);
+    EXPECT_FLOAT_EQ(Frames::getWindowOpacity(510, 600, 30), 0.5f);
+    // Without a sequence the window is always there.
+    EXPECT_EQ(Frames::getWindowOpacity(0, 600, 0), 1.0f);
+    // Runs shorter than 120 frames (and frames past the end) stay invisible: no wrap-around.
+    for (const int total : {0, 50, 100, 119})
+        for (const int f : {0, 100, 250, 300})
+            EXPECT_EQ(Frames::getWindowOpacity(f, total, 30), 0.0f) << f << " of " << total;
+}
+
+TEST(LoudnessEditorCaptureFrames, BackgroundSequenceNames)
+{
+    EXPECT_EQ(Frames::getBackgroundFileName(45, 30), "000016.png");
+    EXPECT_EQ(Frames::getBackgroundFileName(0, 30), "000001.png");
+    EXPECT_EQ(Frames::getBackgroundFileName(29, 30), "000030.png");
+    EXPECT_EQ(Frames::getBackgroundFileName(30, 30), "000001.png");
+    EXPECT_EQ(Frames::getBackgroundFileName(1234567, 2000000), "1234568.png");
+    EXPECT_EQ(Frames::getBackgroundFileName(5, 0), "");
+}
+
+TEST(LoudnessEditorCaptureFrames, UiScaleIsTwoForTheLargeFormats)
+{
+    LoudnessCaptureFrames settings;
+    EXPECT_EQ(Frames::getCaptureUiScale(settings), 1.0f);
+    settings.formatEnabled[1] = true;
+    EXPECT_EQ(Frames::getCaptureUiScale(settings), 1.0f);
+    for (const int f : {2, 3, 4})
+    {
+        LoudnessCaptureFrames large;
+        large.formatEnabled[static_cast<std::size_t>(f)] = true;
+        EXPECT_EQ(Frames::getCaptureUiScale(large), 2.0f) << f;
+    }
+}
+
+class EditorCaptureFramesTest : public test::EditorTest
+{
+};
+
+TEST_F(EditorCaptureFramesTest, ComposesTheWindowAndCentresTheViewInTheLandscapeFormat)
+{
+    CaptureWindow capture({0, 2}, false);
+    auto& frames = capture.frames();
+    EXPECT_FALSE(frames.isRendering());
+    EXPECT_FALSE(frames.waitForCaptureFrame(0.1)); // no context renders: no wait
+
+    const float s = juce::Desktop::getInstance().getGlobalScaleFactor();
+    EXPECT_EQ(s, 2.0f);
+    frames.composeCaptureFrames();
+    const auto window = frames.getCaptureFrame(0);
+    ASSERT_TRUE(window.isValid());
+    const auto border = capture.window.getContentComponentBorder();
+    EXPECT_EQ(window.getWidth(),
+              juce::roundToInt((capture.editor->getWidth() + border.getLeftAndRight()) * s));
+    EXPECT_EQ(window.getHeight(),
+              juce::roundToInt((capture.editor->getHeight() + border.getTopAndBottom()) * s));
+    for (const auto& p :
+         {juce::Point<int>(0, 0), juce::Point<int>(window.getWidth() - 1, window.getHeight() - 1),
+          juce::Point<int>(window.getWidth() / 2, 4)})
+        EXPECT_EQ(window.getPixelAt(p.x, p.y).getAlpha(), 255) << p.toString();
+    // The editor's pixels sit below the title bar at the border offset.
+    const int cx = juce::roundToInt((border.getLeft() + capture.editor->getWidth() / 2.0f) * s);
+    const int cy = juce::roundToInt((border.getTop() + capture.editor->getHeight() / 2.0f) * s);
+    EXPECT_TRUE(isRed(window.getPixelAt(cx, cy)));
+
+    const auto landscape = frames.getCaptureFrame(2);
+    ASSERT_TRUE(landscape.isValid());
+    EXPECT_EQ(landscape.getWidth(), 1920);
+    EXPECT_EQ(landscape.getHeight(), 1080);
+    EXPECT_FALSE(frames.getCaptureFrame(1).isValid());
+    // The camera is off: its view is the editor, whose centre lands at (960, oy + 0.48 x Lh).
+    const int lh = static_cast<int>(static_cast<float>(window.getHeight()) / s);
+    const int oy = (1080 - lh) / 2;
+    EXPECT_TRUE(isRed(landscape.getPixelAt(960, juce::roundToInt(oy + 0.48f * lh))));
+    const auto fill =
+        capture.rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+    EXPECT_EQ(landscape.getPixelAt(2, 2), fill.withAlpha(1.0f)); // no background picture: the fill
+
+    test::writeArtefactPng(window, "editor/capture-window");
+    test::writeArtefactPng(landscape, "editor/capture-landscape");
+}
+
+TEST_F(EditorCaptureFramesTest, AFocusedCameraZoomsOntoTheControl)
+{
+    CaptureWindow capture({3}, false);
+    auto& frames = capture.frames();
+    capture.editor->setCaptureAutoPanZoom(true);
+    // The red marker is the focus: after two seconds of frames the square format zooms in.
+    for (int i = 0; i < 120; ++i)
+    {
+        capture.editor->setCaptureFocus("marker", capture.marker.getBounds().toFloat());
+        frames.composeCaptureFrames();
+    }
+    const auto square = frames.getCaptureFrame(3);
+    ASSERT_TRUE(square.isValid());
+    int red = 0;
+    for (int y = 0; y < square.getHeight(); y += 4)
+        for (int x = 0; x < square.getWidth(); x += 4)
+            red += isRed(square.getPixelAt(x, y)) ? 1 : 0;
+    // Unzoomed, the 20 x 20 marker covers about 25 probes; at twice the size four times as many.
+    EXPECT_GT(red, 60);
+    test::writeArtefactPng(square, "editor/capture-square-zoomed");
+}
+
+TEST_F(EditorCaptureFramesTest, FramesComeFromTheOpenGLContextWithinTheirTimeOut)
+{
+    CaptureWindow capture({0}, true);
+    ASSERT_TRUE(capture.editor->waitUntilRendering(20000));
+    EXPECT_TRUE(capture.editor->waitForCaptureFrame(10.0));
+    EXPECT_TRUE(capture.frames().getCaptureFrame(0).isValid());
+    EXPECT_TRUE(capture.editor->waitForCaptureFrame(10.0));
+}
+} // namespace ryx
