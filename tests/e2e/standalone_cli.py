@@ -8,11 +8,11 @@ Every run gets its own HOME and working directory. Runs under xvfb-run when ther
 import json
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 from xml.etree import ElementTree
+
+from e2e_cases import check, registry, run_case
 
 CASES = {}
 
@@ -40,15 +40,6 @@ USAGE_TAIL = [
 ]
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 class Runner:
     def __init__(self, program, work):
         self.program = program
@@ -67,9 +58,7 @@ class Runner:
         return os.path.join(self.work, *parts)
 
 
-def case(function):
-    CASES[function.__name__.replace("_", "-")] = function
-    return function
+case = registry(CASES)
 
 
 def state_xml(path):
@@ -196,21 +185,9 @@ def dump_unwritable(r, product, other):
 
 
 def main():
-    name, program, product = sys.argv[1], sys.argv[2], sys.argv[3]
+    program, product = sys.argv[2], sys.argv[3]
     other = sys.argv[4] if len(sys.argv) > 4 else None
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable, *sys.argv])
-    work = tempfile.mkdtemp(prefix="ryx-cli-")
-    try:
-        CASES[name](Runner(program, os.path.realpath(work)), product, other)
-    except Failure as failure:
-        print(f"{name}: {failure}")
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_case(CASES, "ryx-cli-", lambda function, work: function(Runner(program, work), product, other))
 
 
 if __name__ == "__main__":
