@@ -6,6 +6,7 @@
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include "editor/EditorTestSupport.h"
+#include "standalone/StandaloneTestSupport.h"
 #include "support/TestArtefacts.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,43 @@ TEST_F(EditorCaptureFramesTest, AFocusedCameraZoomsOntoTheControl)
     // Unzoomed, the 20 x 20 marker covers about 25 probes; at twice the size four times as many.
     EXPECT_GT(red, 60);
     test::writeArtefactPng(square, "editor/capture-square-zoomed");
+}
+
+TEST_F(EditorCaptureFramesTest, ABackgroundSequenceShowsItsNumberedPicturesBehindTheFadedWindow)
+{
+    const test::ScopedWorkingDirectory cwd;
+    auto folder = cwd.get().getChildFile("bg");
+    ASSERT_TRUE(folder.createDirectory());
+    {
+        juce::FileOutputStream out(folder.getChildFile("000016.png"));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(
+            []
+            {
+                juce::Image green(juce::Image::RGB, 64, 64, true);
+                green.clear(green.getBounds(), juce::Colour(0xff00ff00));
+                return green;
+            }(),
+            out));
+    }
+    CaptureWindow capture({1}, false);
+    auto& settings = capture.rig.processor->getCaptureFrames();
+    settings.backgroundFrameCount = 30;
+    settings.setBackgroundDirectory("bg");
+    settings.totalFrameCount = 600;
+    settings.frameCount = 45; // picture 16; the window is still invisible
+    capture.frames().composeCaptureFrames();
+    const auto frame = capture.frames().getCaptureFrame(1);
+    ASSERT_TRUE(frame.isValid());
+    for (const auto& p : {juce::Point<int>(2, 2), juce::Point<int>(640, 360), juce::Point<int>(1270, 710)})
+        EXPECT_EQ(frame.getPixelAt(p.x, p.y), juce::Colour(0xff00ff00)) << p.toString();
+
+    // Picture 17 is missing: the embedded panel texture stands in; at frame 300 the window shows.
+    settings.frameCount = 300;
+    capture.frames().composeCaptureFrames();
+    EXPECT_NE(frame.getPixelAt(2, 2), juce::Colour(0xff00ff00));
+    // At scale 1 the 720p frame holds the window at its own size, centred on the anchor 0.5.
+    EXPECT_TRUE(isRed(frame.getPixelAt(640, 360)));
+    test::writeArtefactPng(frame, "editor/capture-720p-sequence");
 }
 
 TEST_F(EditorCaptureFramesTest, FramesComeFromTheOpenGLContextWithinTheirTimeOut)

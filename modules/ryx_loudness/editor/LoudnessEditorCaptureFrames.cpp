@@ -1,7 +1,10 @@
 #include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/framework/PluginGlobalOptions.h>
+#include <ryx_loudness/framework/PluginSkinImage.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/lookandfeel/LoudnessTextureCache.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
 #include <algorithm>
@@ -195,8 +198,25 @@ void LoudnessEditorCaptureFrames::loadBackgroundSequenceFrame(int frameIndex, in
                           : juce::File::getCurrentWorkingDirectory().getChildFile(folder);
     const auto picture =
         editor_capture::readPicture(base.getChildFile(getBackgroundFileName(frameIndex, count)));
-    composition[0] = editor_capture::scaledPicture(picture, editor_capture::kBackgroundSize,
-                                                   editor_capture::kBackgroundSize);
+    if (picture.isValid())
+    {
+        composition[0] = editor_capture::scaledPicture(picture, editor_capture::kBackgroundSize,
+                                                       editor_capture::kBackgroundSize);
+        return;
+    }
+    // A missing or unreadable picture: the embedded default panel texture at its own size.
+    if (!defaultBackground.isValid())
+    {
+        TextureSource panel;
+        {
+            const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
+            panel = textureSource(TEXTURE_PANEL, PluginGlobalOptions::get());
+        }
+        defaultBackground = juce::Image(juce::Image::ARGB, editor_capture::kBackgroundSize,
+                                        editor_capture::kBackgroundSize, true);
+        drawImageFromFileOrData(defaultBackground, panel.data, static_cast<int>(panel.size), {});
+    }
+    composition[0] = defaultBackground;
 }
 
 juce::Image LoudnessEditorCaptureFrames::paintWindow(juce::DocumentWindow* window, float scale)

@@ -111,6 +111,8 @@ private:
     /** Slot 0: the background picture (2048 x 2048); slots 1 to 4: it scaled to each format. */
     std::array<juce::Image, kNumFormats> composition;
     std::array<juce::Image, kNumFormats> frames;
+    /** The embedded panel texture, for pictures of a sequence that do not load. */
+    juce::Image defaultBackground;
     bool imagesCreated = false;
 };
 } // namespace ryx
