@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace ryx
 {
 namespace
@@ -234,6 +236,38 @@ TEST_F(EditorCaptureFramesTest, ABackgroundSequenceShowsItsNumberedPicturesBehin
     // At scale 1 the 720p frame holds the window at its own size, centred on the anchor 0.5.
     EXPECT_TRUE(isRed(frame.getPixelAt(640, 360)));
     test::writeArtefactPng(frame, "editor/capture-720p-sequence");
+}
+
+TEST_F(EditorCaptureFramesTest, AFrameThatEndsEarlyStillEndsTheRequestAndNoFrameTimesOut)
+{
+    CaptureWindow capture({0}, false);
+    auto& frames = capture.frames();
+    // A first frame (as the render thread ends one) makes the context count as rendering.
+    {
+        const Frames::FrameScope first(&frames);
+    }
+    ASSERT_TRUE(frames.isRendering());
+
+    // No render thread answers: the request is withdrawn after its time-out.
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE(frames.waitForCaptureFrame(0.2));
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 5000u);
+
+    // A frame that returns early (its scope ends right away) still ends the request.
+    std::atomic<bool> stop{false};
+    std::thread renderThread(
+        [&frames, &stop]
+        {
+            while (!stop.load())
+            {
+                const Frames::FrameScope frame(&frames);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    EXPECT_TRUE(frames.waitForCaptureFrame(10.0));
+    stop = true;
+    renderThread.join();
+    EXPECT_TRUE(frames.getCaptureFrame(0).isValid());
 }
 
 TEST_F(EditorCaptureFramesTest, FramesComeFromTheOpenGLContextWithinTheirTimeOut)
