@@ -149,7 +149,7 @@ TEST_F(ControlsPicture, OneControlOfEachKindLightAndDark)
         // Probes: the page background where nothing is; every slider cell has drawing.
         const auto normal = page.getBackground();
         EXPECT_EQ(image.getPixelAt(955, 5).toDisplayString(false), normal.toDisplayString(false));
-        EXPECT_EQ(image.getPixelAt(700, 100).toDisplayString(false), normal.toDisplayString(false));
+        EXPECT_EQ(image.getPixelAt(800, 300).toDisplayString(false), normal.toDisplayString(false));
         for (const auto& cell : sliderCells)
         {
             int differing = 0;

@@ -4,6 +4,7 @@
 
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelDrawing.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/lookandfeel/LoudnessWidgetGeometry.h>
 
@@ -14,21 +15,9 @@ namespace ryx
 namespace lookandfeelbuttons
 {
 namespace geometry = LoudnessWidgetGeometry;
-
-juce::Colour black(float alpha)
-{
-    return juce::Colours::black.withAlpha(alpha);
-}
-
-juce::Colour white(float alpha)
-{
-    return juce::Colours::white.withAlpha(alpha);
-}
-
-bool flag(const juce::Component& c, const char* name)
-{
-    return c.getProperties()[name];
-}
+using LoudnessLookAndFeelDrawing::black;
+using LoudnessLookAndFeelDrawing::hasFlag;
+using LoudnessLookAndFeelDrawing::white;
 
 /** The state every look reads from a button. */
 struct ButtonState
@@ -48,29 +37,12 @@ ButtonState stateOf(const juce::Button& b, bool light, bool highlighted, bool do
     s.focused = b.hasKeyboardFocus(true);
     s.hot = s.enabled && (b.isMouseOver(true) || s.focused || highlighted || down);
     s.light = light;
-    s.highlight = flag(b, "highlight");
+    s.highlight = hasFlag(b, "highlight");
     s.left = b.isConnectedOnLeft();
     s.right = b.isConnectedOnRight();
     s.top = b.isConnectedOnTop();
     s.bottom = b.isConnectedOnBottom();
     return s;
-}
-
-/** A radial gradient from `centre` to `edge` with one stop between. */
-juce::ColourGradient radial(juce::Colour inner, juce::Point<float> centre, juce::Colour outer,
-                            juce::Point<float> edge, double stop, juce::Colour middle)
-{
-    juce::ColourGradient gradient(inner, centre, outer, edge, true);
-    gradient.addColour(stop, middle);
-    return gradient;
-}
-
-juce::ColourGradient linear(juce::Colour from, juce::Point<float> start, juce::Colour to,
-                            juce::Point<float> end, double stop, juce::Colour middle)
-{
-    juce::ColourGradient gradient(from, start, to, end, false);
-    gradient.addColour(stop, middle);
-    return gradient;
 }
 
 void stroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
@@ -90,6 +62,7 @@ void fillRounded(juce::Graphics& g, juce::Rectangle<float> r, float corner, juce
 namespace
 {
 namespace lfb = lookandfeelbuttons;
+namespace drawing = LoudnessLookAndFeelDrawing;
 namespace buttonsgeometry = LoudnessWidgetGeometry;
 } // namespace
 
@@ -182,7 +155,7 @@ void LoudnessLookAndFeel::drawComboBoxBody(juce::Graphics& g, juce::Rectangle<fl
     else if (hot)
         c = c.brighter(light ? 0.025f : 0.02f);
 
-    g.setGradientFill(lfb::linear(
+    g.setGradientFill(drawing::linearGradient(
         light ? c.brighter(0.02f) : standOut(c, 0.07f), {k.getX() + 0.34f * k.getWidth(), k.getY()},
         light ? c.darker(0.04f) : recede(c, 0.32f), {k.getX() + 0.66f * k.getWidth(), k.getBottom()}, 0.55,
         c.interpolatedWith(roleColour, highlight ? 0.06f : 0.03f).darker(light ? 0.002f : 0.08f)));
@@ -214,19 +187,19 @@ void LoudnessLookAndFeel::drawComboBoxBody(juce::Graphics& g, juce::Rectangle<fl
 void LoudnessLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
                                                const juce::Colour& colour, bool highlighted, bool down)
 {
-    if (!lfb::flag(button, "themed"))
+    if (!lfb::hasFlag(button, "themed"))
     {
         LookAndFeel_V4::drawButtonBackground(g, button, colour, highlighted, down);
         return;
     }
-    if (lfb::flag(button, "comboBoxLike"))
+    if (lfb::hasFlag(button, "comboBoxLike"))
     {
         const auto s = lfb::stateOf(button, lightScheme, highlighted, down);
         juce::Rectangle<float> bounds = button.getLocalBounds().toFloat();
         drawComboBoxBody(g, bounds, findColour(juce::ComboBox::backgroundColourId), s.enabled, s.hot, down,
                          s.highlight);
     }
-    else if (lfb::flag(button, "levelerCompensationAction"))
+    else if (lfb::hasFlag(button, "levelerCompensationAction"))
         drawLevelerButton(g, button, highlighted, down);
     else if (button.isToggleable() && lfb::stateOf(button, lightScheme, false, false).connected())
         drawSegmentedButton(g, button, highlighted, down);
@@ -254,9 +227,9 @@ void LoudnessLookAndFeel::drawPlainButton(juce::Graphics& g, juce::Button& butto
     else if (highlighted)
         n = standOut(n, 0.02f);
 
-    g.setGradientFill(lfb::radial(light ? n.brighter(0.06f) : standOut(n, 0.05f), b.getTopLeft(),
-                                  light ? n.darker(0.2f) : recede(n, 0.25f), b.getBottomRight(), 0.55,
-                                  light ? n.darker(0.1f) : recede(n, 0.1f)));
+    g.setGradientFill(drawing::radialGradient(light ? n.brighter(0.06f) : standOut(n, 0.05f), b.getTopLeft(),
+                                              light ? n.darker(0.2f) : recede(n, 0.25f), b.getBottomRight(),
+                                              0.55, light ? n.darker(0.1f) : recede(n, 0.1f)));
     g.fillPath(p);
     drawTextureOverlay(g, p, b, textureOpacity * (light ? 0.1f : highlighted ? 0.5f : 0.4f));
 
@@ -309,16 +282,16 @@ void LoudnessLookAndFeel::drawSegmentedButton(juce::Graphics& g, juce::Button& b
 
     if (!on && !s.hot)
     {
-        g.setGradientFill(lfb::linear(light ? o.darker(0.12f) : recede(o, 0.55f), {x, y},
-                                      light ? o.brighter(0.06f) : standOut(o, 0.06f), {x, y + h}, 0.45,
-                                      light ? o.darker(0.08f) : recede(o, 0.35f)));
+        g.setGradientFill(drawing::linearGradient(light ? o.darker(0.12f) : recede(o, 0.55f), {x, y},
+                                                  light ? o.brighter(0.06f) : standOut(o, 0.06f), {x, y + h},
+                                                  0.45, light ? o.darker(0.08f) : recede(o, 0.35f)));
         g.fillPath(p);
         lfb::stroke(g, p, lfb::black(light ? 0.1f : 0.26f), 1.0f);
     }
     else
     {
         const float u = on ? 1.0f : 0.55f;
-        g.setGradientFill(lfb::radial(
+        g.setGradientFill(drawing::radialGradient(
             light ? o.brighter(0.08f * u + 0.02f) : standOut(o, 0.12f * u + 0.08f),
             {x + 0.2f * w, y + 0.1f * h}, light ? o.darker(0.18f * u + 0.1f) : recede(o, 0.3f * u + 0.28f),
             {x + w, y + h}, 0.55, light ? o.darker(0.06f * u + 0.05f) : recede(o, 0.14f * u + 0.18f)));
@@ -396,10 +369,10 @@ void LoudnessLookAndFeel::drawLevelerButton(juce::Graphics& g, juce::Button& but
     juce::Colour m = c.interpolatedWith(t, on ? (light ? 0.08f : 0.1f) : s.hot ? 0.05f : 0.02f);
     if (!light)
         m = m.darker(0.1f);
-    g.setGradientFill(lfb::radial((light ? c.brighter(0.035f) : standOut(c, 0.04f)).withAlpha(q),
-                                  {x + 0.2f * w, y},
-                                  (light ? c.darker(0.045f) : recede(c, 0.12f)).withAlpha(q), {x + w, y + h},
-                                  0.55, m.withAlpha(q * 0.92f)));
+    g.setGradientFill(drawing::radialGradient((light ? c.brighter(0.035f) : standOut(c, 0.04f)).withAlpha(q),
+                                              {x + 0.2f * w, y},
+                                              (light ? c.darker(0.045f) : recede(c, 0.12f)).withAlpha(q),
+                                              {x + w, y + h}, 0.55, m.withAlpha(q * 0.92f)));
     g.fillPath(p);
     drawTextureOverlay(g, p, b, (light ? 0.015f : 0.035f) * textureOpacity * (s.hot ? 1.1f : 1.0f));
     lfb::stroke(g, p, lfb::black((light ? 0.055f : 0.24f) * a), 1.0f);
@@ -424,9 +397,10 @@ void LoudnessLookAndFeel::drawLevelerButton(juce::Graphics& g, juce::Button& but
     if (!s.enabled)
         kc = kc.withMultipliedAlpha(0.6f);
     const juce::Path window = buttonsgeometry::roundedPath(v, k);
-    g.setGradientFill(lfb::linear(light ? kc.brighter(0.06f) : standOut(kc, 0.1f), v.getTopLeft(),
-                                  light ? kc.darker(0.2f) : recede(kc, 0.55f), v.getBottomLeft(), 0.55,
-                                  kc.interpolatedWith(juce::Colours::black, light ? 0.06f : 0.18f)));
+    g.setGradientFill(
+        drawing::linearGradient(light ? kc.brighter(0.06f) : standOut(kc, 0.1f), v.getTopLeft(),
+                                light ? kc.darker(0.2f) : recede(kc, 0.55f), v.getBottomLeft(), 0.55,
+                                kc.interpolatedWith(juce::Colours::black, light ? 0.06f : 0.18f)));
     g.fillPath(window);
     lfb::stroke(g, window, lfb::black((light ? 0.4f : 0.85f) * a), 1.0f);
     const auto vi = buttonsgeometry::inset(v, 1.0f);
@@ -451,12 +425,12 @@ void LoudnessLookAndFeel::drawLevelerButton(juce::Graphics& g, juce::Button& but
 void LoudnessLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted,
                                          bool down)
 {
-    if (!lfb::flag(button, "themed"))
+    if (!lfb::hasFlag(button, "themed"))
     {
         LookAndFeel_V4::drawButtonText(g, button, highlighted, down);
         return;
     }
-    if (lfb::flag(button, "comboBoxLike"))
+    if (lfb::hasFlag(button, "comboBoxLike"))
     {
         g.setFont(getTextButtonFont(button, button.getHeight()));
         g.setColour(
@@ -465,7 +439,7 @@ void LoudnessLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& bu
                    buttonsgeometry::comboButtonTextArea(button.getWidth(), button.getHeight()),
                    juce::Justification::centredLeft, false);
     }
-    else if (lfb::flag(button, "levelerCompensationAction"))
+    else if (lfb::hasFlag(button, "levelerCompensationAction"))
         drawLevelerText(g, button, highlighted, down);
     else
         drawStandardButtonText(g, button, highlighted, down);
@@ -559,7 +533,7 @@ void LoudnessLookAndFeel::drawStandardButtonText(juce::Graphics& g, juce::TextBu
     g.setColour(k);
     const auto area =
         buttonsgeometry::standardButtonTextArea(button.getWidth(), button.getHeight(), font.getHeight(),
-                                                s.left, s.right, lfb::flag(button, "symbolic"));
+                                                s.left, s.right, lfb::hasFlag(button, "symbolic"));
     if (area.getWidth() > 0)
         g.drawFittedText(button.getButtonText(), area, juce::Justification::centred, 2);
 }
@@ -581,7 +555,7 @@ void LoudnessLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton
     if (s.enabled && on)
         x = x.interpolatedWith(a, s.hot ? 0.18f : 0.12f);
 
-    if (!lfb::flag(button, "noshadow"))
+    if (!lfb::hasFlag(button, "noshadow"))
     {
         const auto r = buttonsgeometry::bodyBounds(button.getWidth(), button.getHeight());
         const juce::Path p = buttonsgeometry::roundedPath(r, 6.0f);
@@ -595,10 +569,10 @@ void LoudnessLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton
         juce::Colour stop = c.interpolatedWith(a, 0.02f + (on ? 0.06f : 0.0f) + (s.hot ? 0.02f : 0.0f));
         if (!light)
             stop = stop.darker(0.1f);
-        g.setGradientFill(lfb::linear(light ? c.brighter(0.03f) : standOut(c, 0.1f),
-                                      {r.getX() + 0.18f * r.getWidth(), r.getY()},
-                                      light ? c.darker(0.045f) : recede(c, 0.42f),
-                                      {r.getX() + 0.82f * r.getWidth(), r.getBottom()}, 0.55, stop));
+        g.setGradientFill(drawing::linearGradient(
+            light ? c.brighter(0.03f) : standOut(c, 0.1f), {r.getX() + 0.18f * r.getWidth(), r.getY()},
+            light ? c.darker(0.045f) : recede(c, 0.42f), {r.getX() + 0.82f * r.getWidth(), r.getBottom()},
+            0.55, stop));
         g.fillPath(p);
         drawTextureOverlay(g, p, r, (light ? 0.018f : 0.1f) * textureOpacity * (s.hot ? 1.15f : 1.0f));
         drawEngravedEdge(g, r, 6.0f, 5.0f, lfb::black(light ? 0.028f : 0.32f),
@@ -636,7 +610,7 @@ void LoudnessLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& compon
                                       bool down)
 {
     const bool light = lightScheme;
-    const bool highlight = lfb::flag(component, "highlight");
+    const bool highlight = lfb::hasFlag(component, "highlight");
     const bool hot =
         isEnabled && (component.isMouseOver(true) || component.hasKeyboardFocus(true) || highlighted || down);
     juce::Colour a = highlight ? sourceColour : roleColour;
@@ -654,7 +628,7 @@ void LoudnessLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& compon
         c = c.darker(light ? 0.028f : 0.1f);
     else if (hot)
         c = c.brighter(0.02f);
-    g.setGradientFill(lfb::linear(
+    g.setGradientFill(drawing::linearGradient(
         light ? c.brighter(0.03f) : standOut(c, 0.1f), {r.getX() + 0.18f * r.getWidth(), r.getY()},
         light ? c.darker(0.05f) : recede(c, 0.42f), {r.getX() + 0.82f * r.getWidth(), r.getBottom()}, 0.55,
         light ? c.darker(0.01f) : recede(c, 0.18f)));

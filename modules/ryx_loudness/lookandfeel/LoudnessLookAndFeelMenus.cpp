@@ -4,6 +4,7 @@
 
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelDrawing.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/lookandfeel/LoudnessWidgetGeometry.h>
 
@@ -15,15 +16,8 @@ namespace
 {
 namespace menusgeometry = LoudnessWidgetGeometry;
 
-juce::Colour menusBlack(float alpha)
-{
-    return juce::Colours::black.withAlpha(alpha);
-}
-
-juce::Colour menusWhite(float alpha)
-{
-    return juce::Colours::white.withAlpha(alpha);
-}
+using LoudnessLookAndFeelDrawing::black;
+using LoudnessLookAndFeelDrawing::white;
 
 /** The alpha byte scaled by `factor`, rounded and capped at 255. */
 juce::Colour menusScaledAlpha(juce::Colour c, float factor)
@@ -55,7 +49,7 @@ void LoudnessLookAndFeel::paintMenuBackground(juce::Graphics& g, int width, int 
     }
     else
     {
-        const juce::Colour shadow = menusBlack(light ? 0.18f : 0.6f);
+        const juce::Colour shadow = black(light ? 0.18f : 0.6f);
         drawRoundedShadow(g, r, corner, shadow.withMultipliedAlpha(0.55f), {}, light ? 11.0f : 9.0f, 6);
         drawRoundedShadow(g, r, corner, shadow, {0.0f, light ? 2.0f : 2.5f}, light ? 10.0f : 8.0f, 7);
     }
@@ -70,8 +64,8 @@ void LoudnessLookAndFeel::paintMenuBackground(juce::Graphics& g, int width, int 
     g.fillRoundedRectangle(r, corner);
     drawTextureOverlay(g, menusgeometry::roundedPath(r, corner), r, (light ? 0.08f : 0.12f) * textureOpacity);
 
-    drawEngravedEdge(g, r, corner, std::max(corner - 1.0f, 1.0f), menusBlack(light ? 0.12f : 0.42f),
-                     menusBlack(light ? 0.1f : 0.28f), menusWhite(light ? 0.12f : 0.06f));
+    drawEngravedEdge(g, r, corner, std::max(corner - 1.0f, 1.0f), black(light ? 0.12f : 0.42f),
+                     black(light ? 0.1f : 0.28f), white(light ? 0.12f : 0.06f));
 }
 
 void LoudnessLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -84,9 +78,9 @@ void LoudnessLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Recta
     const auto m = menusgeometry::menuItem(area, shortcutKeyText.length(), hasSubMenu);
     if (isSeparator)
     {
-        g.setColour(menusBlack(light ? 0.1f : 0.35f));
+        g.setColour(black(light ? 0.1f : 0.35f));
         g.drawLine(m.separatorStart, m.separatorY, m.separatorEnd, m.separatorY, 1.0f);
-        g.setColour(menusWhite(light ? 0.1f : 0.05f));
+        g.setColour(white(light ? 0.1f : 0.05f));
         g.drawLine(m.separatorStart, m.separatorY + 1.0f, m.separatorEnd, m.separatorY + 1.0f, 1.0f);
         return;
     }
@@ -108,7 +102,7 @@ void LoudnessLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Recta
         g.fillRoundedRectangle(h, c);
         const juce::Path body = menusgeometry::roundedPath(h, c);
         drawTextureOverlay(g, body, h, (light ? 0.07f : 0.11f) * textureOpacity);
-        g.setColour(menusBlack(light ? 0.1f : 0.28f));
+        g.setColour(black(light ? 0.1f : 0.28f));
         g.strokePath(body, juce::PathStrokeType(1.0f));
         if (isActive)
         {

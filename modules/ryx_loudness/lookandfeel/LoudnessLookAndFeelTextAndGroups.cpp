@@ -4,6 +4,7 @@
 
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelDrawing.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/lookandfeel/LoudnessWidgetGeometry.h>
 
@@ -15,39 +16,21 @@ namespace
 {
 namespace textgeometry = LoudnessWidgetGeometry;
 
-juce::Colour textBlack(float alpha)
-{
-    return juce::Colours::black.withAlpha(alpha);
-}
-
-juce::Colour textWhite(float alpha)
-{
-    return juce::Colours::white.withAlpha(alpha);
-}
-
-bool textFlag(const juce::Component& c, const char* name)
-{
-    return c.getProperties()[name];
-}
-
-juce::ColourGradient textGradient(juce::Colour from, juce::Point<float> start, juce::Colour to,
-                                  juce::Point<float> end, double stop, juce::Colour middle)
-{
-    juce::ColourGradient gradient(from, start, to, end, false);
-    gradient.addColour(stop, middle);
-    return gradient;
-}
+using LoudnessLookAndFeelDrawing::black;
+using LoudnessLookAndFeelDrawing::hasFlag;
+using LoudnessLookAndFeelDrawing::linearGradient;
+using LoudnessLookAndFeelDrawing::white;
 } // namespace
 
 void LoudnessLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 {
-    if (!textFlag(label, "themed"))
+    if (!hasFlag(label, "themed"))
     {
         LookAndFeel_V2::drawLabel(g, label);
         return;
     }
     const bool light = lightScheme;
-    const bool highlight = textFlag(label, "highlight");
+    const bool highlight = hasFlag(label, "highlight");
     const bool enabled = label.isEnabled();
     const auto p = textgeometry::bodyBounds(label.getWidth(), label.getHeight());
     const juce::Colour highlightColour = sourceColour.interpolatedWith(foregroundColour, 0.5f);
@@ -65,20 +48,20 @@ void LoudnessLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 
     const float f = enabled ? 1.0f : 0.5f;
     const bool focused = enabled && (label.hasKeyboardFocus(true) || label.isMouseOver(false));
-    if (!textFlag(label, "noshadow"))
+    if (!hasFlag(label, "noshadow"))
     {
         juce::Colour b = backgroundColour;
         if (!enabled)
             b = b.withMultipliedAlpha(0.55f);
         const juce::Path shape = textgeometry::roundedPath(p, 6.0f);
-        g.setGradientFill(textGradient(light ? b.darker(0.016f) : recede(b, 0.65f), p.getTopLeft(),
-                                       light ? b.brighter(0.028f) : standOut(b, 0.06f), p.getBottomLeft(),
-                                       0.45, light ? b.darker(0.008f) : recede(b, 0.4f)));
+        g.setGradientFill(linearGradient(light ? b.darker(0.016f) : recede(b, 0.65f), p.getTopLeft(),
+                                         light ? b.brighter(0.028f) : standOut(b, 0.06f), p.getBottomLeft(),
+                                         0.45, light ? b.darker(0.008f) : recede(b, 0.4f)));
         g.fillPath(shape);
         drawTextureOverlay(g, shape, p,
                            textureOpacity * (light ? (focused ? 0.03f : 0.036f) : (focused ? 0.16f : 0.2f)));
-        drawEngravedEdge(g, p, 6.0f, 5.0f, textBlack(light ? 0.024f : 0.3f),
-                         textBlack(light ? 0.014f : 0.26f), textWhite(light ? 0.14f : 0.06f));
+        drawEngravedEdge(g, p, 6.0f, 5.0f, black(light ? 0.024f : 0.3f), black(light ? 0.014f : 0.26f),
+                         white(light ? 0.14f : 0.06f));
         if (enabled && (focused || highlight))
         {
             juce::Colour ring = highlight ? highlightColour : foregroundColour;
@@ -96,7 +79,7 @@ void LoudnessLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     g.setFont(getLabelFont(label));
     g.setColour(textColour.withMultipliedAlpha(f));
     const auto justification = label.getJustificationType();
-    if (textFlag(label, "multiline"))
+    if (hasFlag(label, "multiline"))
     {
         juce::StringArray lines = juce::StringArray::fromLines(label.getText());
         if (lines.isEmpty())
@@ -132,7 +115,7 @@ void LoudnessLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width,
                                                    juce::TextEditor& editor)
 {
     const juce::Colour colour = editor.findColour(juce::TextEditor::backgroundColourId);
-    if (textFlag(editor, "flat"))
+    if (hasFlag(editor, "flat"))
     {
         g.setColour(colour);
         g.fillRect(0, 0, width, height);
@@ -152,10 +135,10 @@ void LoudnessLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width,
     juce::Colour middle = base.interpolatedWith(roleColour, 0.04f);
     if (!light)
         middle = middle.darker(0.1f);
-    g.setGradientFill(textGradient(light ? base.brighter(0.03f) : standOut(base, 0.1f),
-                                   {a.getX() + 0.18f * a.getWidth(), a.getY()},
-                                   light ? base.darker(0.18f) : recede(base, 0.42f),
-                                   {a.getX() + 0.82f * a.getWidth(), a.getBottom()}, 0.55, middle));
+    g.setGradientFill(linearGradient(light ? base.brighter(0.03f) : standOut(base, 0.1f),
+                                     {a.getX() + 0.18f * a.getWidth(), a.getY()},
+                                     light ? base.darker(0.18f) : recede(base, 0.42f),
+                                     {a.getX() + 0.82f * a.getWidth(), a.getBottom()}, 0.55, middle));
     const juce::Path body = textgeometry::roundedPath(a, 6.0f);
     g.fillPath(body);
     drawTextureOverlay(g, body, a, (light ? 0.05f : 0.1f) * textureOpacity * (hot ? 1.15f : 1.0f));
@@ -165,7 +148,7 @@ void LoudnessLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width,
 void LoudnessLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height,
                                                 juce::TextEditor& editor)
 {
-    if (textFlag(editor, "flat"))
+    if (hasFlag(editor, "flat"))
     {
         if (editor.isEnabled())
         {
@@ -176,8 +159,8 @@ void LoudnessLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, in
     }
     const bool light = lightScheme;
     const auto t = textgeometry::textEditorField(width, height);
-    drawEngravedEdge(g, t.field, 6.0f, 5.0f, textBlack(light ? 0.12f : 0.34f),
-                     textBlack(light ? 0.08f : 0.2f), textWhite(light ? 0.16f : 0.06f));
+    drawEngravedEdge(g, t.field, 6.0f, 5.0f, black(light ? 0.12f : 0.34f), black(light ? 0.08f : 0.2f),
+                     white(light ? 0.16f : 0.06f));
     if (textEditorIsHot(editor))
     {
         juce::Colour k = roleColour.interpolatedWith(foregroundColour, 0.35f);
@@ -202,11 +185,11 @@ void LoudnessLookAndFeel::drawGroupComponentOutline(juce::Graphics& g, int width
     const juce::Path path = textgeometry::groupOutlinePath(outline);
     const float a = group.isEnabled() ? 1.0f : 0.5f;
 
-    g.setColour(textBlack(light ? 0.18f : 0.65f));
+    g.setColour(black(light ? 0.18f : 0.65f));
     g.strokePath(path, juce::PathStrokeType(1.0f));
     if (!light)
     {
-        g.setColour(textWhite(0.06f));
+        g.setColour(white(0.06f));
         g.strokePath(path, juce::PathStrokeType(1.0f), juce::AffineTransform::translation(0.0f, 1.0f));
     }
 
@@ -214,7 +197,7 @@ void LoudnessLookAndFeel::drawGroupComponentOutline(juce::Graphics& g, int width
     const auto box = outline.titleBox;
     if (!light)
     {
-        g.setColour(textBlack(0.7f * a));
+        g.setColour(black(0.7f * a));
         g.drawText(text, box.translated(1, 2), juce::Justification::centred, true);
     }
     g.setColour((light ? foregroundColour : group.findColour(juce::GroupComponent::textColourId))
