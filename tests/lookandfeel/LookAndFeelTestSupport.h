@@ -3,11 +3,17 @@
 // Shared pieces of the look-and-feel tests: theme colours loaded into a manager, and a software
 // renderer that records what is filled in which colour.
 
+#include "support/OpenGLTestWindow.h"
+#include "support/TestHelpers.h"
+
 #include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
@@ -37,6 +43,45 @@ inline void loadThemeColours(LoudnessLookAndFeelManager& manager, LoudnessParams
     params.setBool(PLUGIN_PARAM_BOOL_PREFER_DARK, preferDark, true);
     manager.loadThemeColours(params);
 }
+
+/** Builds the default theme textures of the managers: they come from an OpenGL context, so this
+    needs a display. True when they were built; without them dark schemes draw no texture. */
+inline bool buildTextures(std::initializer_list<LoudnessLookAndFeelManager*> managers)
+{
+    if (!hasDisplay())
+        return false;
+    OpenGLTestWindow gl(64, 64,
+                        [&managers]
+                        {
+                            for (auto* manager : managers)
+                                manager->releaseTextures();
+                        });
+    PluginGlobalOptions settings;
+    return gl.runOnRenderThread(
+        [&]
+        {
+            for (auto* manager : managers)
+                manager->updateTextures(settings);
+        });
+}
+
+/** A fixture with two managers for contact sheets: the light theme as it is, and the same theme
+    under "preferDark"; with the theme textures when a display is there (else the dark sheet is
+    drawn without them). */
+class LightAndDarkSheet : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadThemeColours(lightManager, lightParams, lightTheme, false);
+        loadThemeColours(darkManager, darkParams, lightTheme, true);
+        texturesBuilt = buildTextures({&lightManager, &darkManager});
+    }
+
+    LoudnessLookAndFeelManager lightManager, darkManager;
+    LoudnessParams lightParams, darkParams;
+    bool texturesBuilt = false;
+};
 
 /** What a RecordingRenderer saw: every path and rectangle fill (the bounds as the drawing passed
     them, no transform applied, and the fill's colour or whether it was an image fill), every

@@ -4,11 +4,8 @@
 // the places the drawing puts its marks.
 
 #include "lookandfeel/LookAndFeelTestSupport.h"
-#include "support/OpenGLTestWindow.h"
 #include "support/TestArtefacts.h"
 #include "support/TestHelpers.h"
-
-#include <ryx_loudness/framework/PluginGlobalOptions.h>
 
 #include <gtest/gtest.h>
 
@@ -88,36 +85,8 @@ public:
     juce::Rectangle<int> tipBounds;
 };
 
-class LoudnessLookAndFeelContactSheet : public ::testing::Test
+class LoudnessLookAndFeelContactSheet : public test::LightAndDarkSheet
 {
-protected:
-    void SetUp() override
-    {
-        test::loadThemeColours(lightManager, lightParams, test::lightTheme, false);
-        test::loadThemeColours(darkManager, darkParams, test::lightTheme, true);
-        // The theme textures come from an OpenGL context; without a display the dark half is
-        // drawn without them.
-        if (test::hasDisplay())
-        {
-            test::OpenGLTestWindow gl(64, 64,
-                                      [this]
-                                      {
-                                          lightManager.releaseTextures();
-                                          darkManager.releaseTextures();
-                                      });
-            PluginGlobalOptions settings;
-            texturesBuilt = gl.runOnRenderThread(
-                [&]
-                {
-                    lightManager.updateTextures(settings);
-                    darkManager.updateTextures(settings);
-                });
-        }
-    }
-
-    LoudnessLookAndFeelManager lightManager, darkManager;
-    LoudnessParams lightParams, darkParams;
-    bool texturesBuilt = false;
 };
 
 TEST_F(LoudnessLookAndFeelContactSheet, ChromeInLightAndDarkSchemes)
