@@ -21,20 +21,23 @@ namespace ryx
 {
 namespace
 {
-namespace geo = LoudnessWidgetGeometry;
+namespace sheetgeo = LoudnessWidgetGeometry;
 
 /** The widgets take the target role: their accent (orange) differs from the "highlight" one. */
 constexpr int widgetRole = 2;
 
-enum Column
+struct SheetColumn
 {
-    normal = 0,
-    hover,
-    down,
-    disabled,
-    numColumns
+    enum
+    {
+        normal = 0,
+        hover,
+        down,
+        disabled,
+        count
+    };
 };
-const char* const columnNames[numColumns] = {"normal", "hover", "down", "disabled"};
+const char* const sheetColumnNames[SheetColumn::count] = {"normal", "hover", "down", "disabled"};
 
 int widgetSheetDistance(juce::Colour a, juce::Colour b)
 {
@@ -44,15 +47,15 @@ int widgetSheetDistance(juce::Colour a, juce::Colour b)
 
 /** One state of one widget kind: an opaque cell holding the widgets, each themed in the widget
     role as the GUI themes its controls. */
-class Cell : public juce::Component
+class SheetCell : public juce::Component
 {
 public:
-    Cell(LoudnessLookAndFeelManager& m, juce::Colour background)
+    SheetCell(LoudnessLookAndFeelManager& m, juce::Colour background)
         : manager(m)
         , fill(background)
     {
     }
-    ~Cell() override
+    ~SheetCell() override
     {
         for (auto& widget : widgets)
             widget->setLookAndFeel(nullptr);
@@ -80,45 +83,45 @@ private:
 };
 
 /** One widget kind: how to make it in a cell, the row's height. */
-struct Kind
+struct SheetKind
 {
     const char* name;
     int height;
-    std::function<void(Cell&)> make;
+    std::function<void(SheetCell&)> make;
 };
 
-juce::TextButton& themedButton(Cell& cell, juce::Rectangle<int> bounds, const juce::String& text)
+juce::TextButton& themedButton(SheetCell& cell, juce::Rectangle<int> bounds, const juce::String& text)
 {
     auto& b = cell.add<juce::TextButton>(bounds, text);
     b.getProperties().set("themed", true);
     return b;
 }
 
-juce::Slider& slider(Cell& cell, juce::Rectangle<int> bounds, juce::Slider::SliderStyle style,
-                     juce::Slider::TextEntryBoxPosition box, int boxWidth, int boxHeight)
+juce::Slider& sheetSlider(SheetCell& cell, juce::Rectangle<int> bounds, juce::Slider::SliderStyle style,
+                          juce::Slider::TextEntryBoxPosition box, int boxWidth, int boxHeight)
 {
     auto& s = cell.add<juce::Slider>(bounds, style, box);
     s.setTextBoxStyle(box, false, boxWidth, boxHeight);
     return s;
 }
 
-std::vector<Kind> widgetKinds()
+std::vector<SheetKind> widgetKinds()
 {
     using S = juce::Slider;
     return {
         {"text button", 40,
-         [](Cell& c) {
+         [](SheetCell& c) {
              themedButton(c, {10, 8, 150, 24}, "Presets ...");
          }},
         {"toggled on", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& b = themedButton(c, {10, 8, 150, 24}, "Loudness");
              b.setClickingTogglesState(true);
              b.setToggleState(true, juce::dontSendNotification);
          }},
         {"highlight", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& b = themedButton(c, {10, 8, 150, 24}, "Analyse");
              b.getProperties().set("highlight", true);
@@ -126,7 +129,7 @@ std::vector<Kind> widgetKinds()
              b.setToggleState(true, juce::dontSendNotification);
          }},
         {"segmented", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              const char* names[] = {"Tight", "Focus", "Deep"};
              for (int i = 0; i < 3; ++i)
@@ -140,11 +143,11 @@ std::vector<Kind> widgetKinds()
              }
          }},
         {"combo-like button", 40,
-         [](Cell& c) {
+         [](SheetCell& c) {
              themedButton(c, {10, 8, 170, 24}, "Mode: Gain").getProperties().set("comboBoxLike", true);
          }},
         {"leveler", 44,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& learn = themedButton(c, {10, 6, 100, 32}, "Learn");
              learn.getProperties().set("levelerCompensationAction", true);
@@ -152,7 +155,7 @@ std::vector<Kind> widgetKinds()
              themedButton(c, {118, 6, 100, 32}, "Off").getProperties().set("levelerCompensationAction", true);
          }},
         {"symbolic", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& edit = themedButton(c, {10, 8, 44, 24}, getIconText("<edit>"));
              edit.getProperties().set("symbolic", true);
@@ -160,56 +163,56 @@ std::vector<Kind> widgetKinds()
              play.getProperties().set("symbolic", true);
          }},
         {"toggle button", 36,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& t = c.add<juce::ToggleButton>({10, 6, 160, 24}, "Adaptive SPL");
              t.getProperties().set("themed", true);
              t.setToggleState(true, juce::dontSendNotification);
          }},
         {"slider", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
-             auto& s = slider(c, {10, 6, 220, 28}, S::LinearHorizontal, S::TextBoxLeft, 90, 22);
+             auto& s = sheetSlider(c, {10, 6, 220, 28}, S::LinearHorizontal, S::TextBoxLeft, 90, 22);
              s.setRange(-10.0, 10.0);
              s.setValue(4.0, juce::dontSendNotification);
          }},
         {"min relative", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
-             auto& s = slider(c, {10, 6, 220, 28}, S::LinearHorizontal, S::TextBoxLeft, 90, 22);
+             auto& s = sheetSlider(c, {10, 6, 220, 28}, S::LinearHorizontal, S::TextBoxLeft, 90, 22);
              s.getProperties().set("minRelative", true);
              s.setRange(-60.0, 0.0);
              s.setValue(-24.0, juce::dontSendNotification);
          }},
         {"two values", 36,
-         [](Cell& c)
+         [](SheetCell& c)
          {
-             auto& s = slider(c, {10, 6, 220, 24}, S::TwoValueHorizontal, S::NoTextBox, 0, 0);
+             auto& s = sheetSlider(c, {10, 6, 220, 24}, S::TwoValueHorizontal, S::NoTextBox, 0, 0);
              s.setRange(0.0, 100.0);
              s.setMinAndMaxValues(20.0, 70.0, juce::dontSendNotification);
          }},
         {"fader", 130,
-         [](Cell& c)
+         [](SheetCell& c)
          {
-             auto& s = slider(c, {10, 4, 90, 122}, S::LinearVertical, S::TextBoxBelow, 90, 22);
+             auto& s = sheetSlider(c, {10, 4, 90, 122}, S::LinearVertical, S::TextBoxBelow, 90, 22);
              s.setRange(-10.0, 10.0);
              s.setValue(3.0, juce::dontSendNotification);
-             auto& range = slider(c, {130, 4, 40, 122}, S::TwoValueVertical, S::NoTextBox, 0, 0);
+             auto& range = sheetSlider(c, {130, 4, 40, 122}, S::TwoValueVertical, S::NoTextBox, 0, 0);
              range.setRange(0.0, 1.0);
              range.setMinAndMaxValues(0.25, 0.8, juce::dontSendNotification);
          }},
         {"knob", 132,
-         [](Cell& c)
+         [](SheetCell& c)
          {
-             auto& s = slider(c, {10, 4, 112, 124}, S::RotaryVerticalDrag, S::TextBoxBelow, 70, 20);
+             auto& s = sheetSlider(c, {10, 4, 112, 124}, S::RotaryVerticalDrag, S::TextBoxBelow, 70, 20);
              s.setRange(0.0, 100.0);
              s.setValue(65.0, juce::dontSendNotification);
-             auto& small = slider(c, {140, 30, 60, 60}, S::RotaryVerticalDrag, S::NoTextBox, 0, 0);
+             auto& small = sheetSlider(c, {140, 30, 60, 60}, S::RotaryVerticalDrag, S::NoTextBox, 0, 0);
              small.setRange(0.0, 1.0);
              small.setValue(0.4, juce::dontSendNotification);
          }},
         {"label", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& l = c.add<juce::Label>({10, 8, 130, 22}, "", "-23.0 LUFS");
              l.getProperties().set("themed", true);
@@ -218,18 +221,18 @@ std::vector<Kind> widgetKinds()
              h.getProperties().set("highlight", true);
          }},
         {"combo box", 40,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              auto& box = c.add<juce::ComboBox>({10, 8, 180, 24});
              box.addItemList({"Normal", "Bypass", "Delta"}, 1);
              box.setSelectedId(1, juce::dontSendNotification);
          }},
         {"text editor", 40,
-         [](Cell& c) {
+         [](SheetCell& c) {
              c.add<juce::TextEditor>({10, 7, 200, 26}).setText("Search presets", false);
          }},
         {"group box", 70,
-         [](Cell& c)
+         [](SheetCell& c)
          {
              c.add<juce::GroupComponent>({10, 4, 210, 62}, "", "Limiter")
                  .setTextLabelPosition(juce::Justification::centredLeft);
@@ -301,12 +304,12 @@ public:
         {
             rowTops.push_back(y);
             auto& row = cells.emplace_back();
-            for (int column = 0; column < numColumns; ++column)
+            for (int column = 0; column < SheetColumn::count; ++column)
             {
-                auto cell = std::make_unique<Cell>(manager, background);
+                auto cell = std::make_unique<SheetCell>(manager, background);
                 cell->setBounds(captionWidth + column * cellWidth, y, cellWidth, kind.height);
                 kind.make(*cell);
-                if (column == disabled)
+                if (column == SheetColumn::disabled)
                     cell->setEnabled(false);
                 addAndMakeVisible(*cell);
                 row.push_back(std::move(cell));
@@ -315,7 +318,7 @@ public:
         }
         menus.setBounds(captionWidth, y + 6, 2 * MenuSample::menuWidth + 20, MenuSample::menuHeight);
         addAndMakeVisible(menus);
-        setSize(captionWidth + numColumns * cellWidth, menus.getBottom() + 8);
+        setSize(captionWidth + SheetColumn::count * cellWidth, menus.getBottom() + 8);
     }
 
     ~WidgetHalf() override
@@ -325,7 +328,7 @@ public:
     }
 
     LoudnessLookAndFeel& look() const { return *manager.getLookAndFeel(widgetRole); }
-    Cell& cell(const char* kind, int column) const
+    SheetCell& cell(const char* kind, int column) const
     {
         for (size_t i = 0; i < kinds.size(); ++i)
             if (juce::String(kinds[i].name) == kind)
@@ -339,8 +342,8 @@ public:
         g.setColour(look().getForegroundColour());
         g.setFont(manager.getMonospacedFont(14.0f));
         g.drawText(title, 6, 2, captionWidth - 6, titleHeight - 4, juce::Justification::centredLeft);
-        for (int column = 0; column < numColumns; ++column)
-            g.drawText(columnNames[column], captionWidth + column * cellWidth + 10, 2, cellWidth - 10,
+        for (int column = 0; column < SheetColumn::count; ++column)
+            g.drawText(sheetColumnNames[column], captionWidth + column * cellWidth + 10, 2, cellWidth - 10,
                        titleHeight - 4, juce::Justification::centredLeft);
         g.setFont(manager.getMonospacedFont(12.0f));
         for (size_t i = 0; i < kinds.size(); ++i)
@@ -349,9 +352,9 @@ public:
 
     LoudnessLookAndFeelManager& manager;
     juce::String title;
-    std::vector<Kind> kinds;
+    std::vector<SheetKind> kinds;
     std::vector<int> rowTops;
-    std::vector<std::vector<std::unique_ptr<Cell>>> cells;
+    std::vector<std::vector<std::unique_ptr<SheetCell>>> cells;
     MenuSample menus;
 };
 
@@ -362,7 +365,8 @@ juce::Point<float> aimOn(juce::Component& widget)
 {
     if (dynamic_cast<juce::TextEditor*>(&widget) != nullptr)
         return {widget.getWidth() / 2.0f, 0.5f};
-    if (auto* s = dynamic_cast<juce::Slider*>(&widget); s != nullptr && !geo::isRotary(s->getSliderStyle()))
+    if (auto* s = dynamic_cast<juce::Slider*>(&widget);
+        s != nullptr && !sheetgeo::isRotary(s->getSliderStyle()))
     {
         const auto track = s->getLookAndFeel().getSliderLayout(*s).sliderBounds.toFloat();
         const bool two = s->getSliderStyle() == juce::Slider::TwoValueHorizontal ||
@@ -377,10 +381,10 @@ juce::Point<float> aimOn(juce::Component& widget)
 
 /** Sends mouse events to a desktop window as a user would make them: the pointer moves there
     (JUCE asks the system where it is) and the window gets the event. */
-class Mouse
+class SheetMouse
 {
 public:
-    explicit Mouse(juce::Component& w)
+    explicit SheetMouse(juce::Component& w)
         : window(w)
         , peer(*w.getPeer())
     {
@@ -409,25 +413,25 @@ juce::Image paintHalf(WidgetHalf& half)
     half.addToDesktop(0);
     half.setTopLeftPosition(0, 0);
     half.setVisible(true);
-    Mouse mouse(half);
+    SheetMouse mouse(half);
     const juce::Point<float> away(-5.0f, -5.0f);
     mouse.move(away);
     juce::Image image = test::paintComponent(half);
     {
         juce::Graphics g(image);
         for (const auto& kind : half.kinds)
-            for (const int column : {hover, down})
+            for (const int column : {SheetColumn::hover, SheetColumn::down})
             {
-                Cell& cell = half.cell(kind.name, column);
+                SheetCell& cell = half.cell(kind.name, column);
                 // The window moves so that the cell lies on the screen, where the pointer can go.
                 half.setTopLeftPosition(0, 200 - cell.getY());
                 auto* target = cell.target();
                 const auto aim = half.getLocalPoint(target, aimOn(*target));
                 mouse.move(aim);
-                if (column == down)
+                if (column == SheetColumn::down)
                     mouse.press(aim);
                 g.drawImageAt(test::paintComponent(cell), cell.getX(), cell.getY());
-                if (column == down)
+                if (column == SheetColumn::down)
                 {
                     // Buttons are let go outside, so that they are not clicked; other widgets
                     // where they were pressed, so that their values stay.
@@ -494,8 +498,8 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
         {
             if (juce::String(kind.name) == "group box")
                 continue; // a group box has no hover look
-            const auto& normalCell = half->cell(kind.name, normal);
-            const auto& hoverCell = half->cell(kind.name, hover);
+            const auto& normalCell = half->cell(kind.name, SheetColumn::normal);
+            const auto& hoverCell = half->cell(kind.name, SheetColumn::hover);
             int differing = 0;
             for (int y = 0; y < normalCell.getHeight(); ++y)
                 for (int x = 0; x < normalCell.getWidth(); ++x)
@@ -508,14 +512,14 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
         // white, alpha 0.9), fainter on the disabled toggle (alpha 0.9 x 0.55).
         const juce::Colour mark = isLight ? lf.getForegroundColour() : juce::Colours::white;
         std::array<int, 2> markDistance{};
-        for (const int column : {normal, disabled})
+        for (const int column : {SheetColumn::normal, SheetColumn::disabled})
         {
             auto& toggle = *half->cell("toggle button", column).target();
-            const auto layout = geo::toggleLayout(toggle.getWidth(), toggle.getHeight(), lf.boxSize);
-            const auto box = geo::tickBox(layout.tickBox.getX(), layout.tickBox.getY(),
-                                          layout.tickBox.getWidth(), layout.tickBox.getHeight(), false);
+            const auto layout = sheetgeo::toggleLayout(toggle.getWidth(), toggle.getHeight(), lf.boxSize);
+            const auto box = sheetgeo::tickBox(layout.tickBox.getX(), layout.tickBox.getY(),
+                                               layout.tickBox.getWidth(), layout.tickBox.getHeight(), false);
             const auto vertex = box.checkPoints[1].toInt() + originOf(*half, toggle);
-            markDistance[column == normal ? 0 : 1] = widgetSheetDistance(pixel(vertex), mark);
+            markDistance[column == SheetColumn::normal ? 0 : 1] = widgetSheetDistance(pixel(vertex), mark);
         }
         EXPECT_LE(markDistance[0], 60);
         EXPECT_GT(markDistance[1], markDistance[0] + 20);
@@ -523,11 +527,12 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
         // The groove and thumb rectangles of the horizontal slider, at the edges the geometry
         // gives: drawn inside, the cell's background outside (the light scheme casts no shadow).
         {
-            auto& s = dynamic_cast<juce::Slider&>(*half->cell("slider", normal).target());
+            auto& s = dynamic_cast<juce::Slider&>(*half->cell("slider", SheetColumn::normal).target());
             const auto track = lf.getSliderLayout(s).sliderBounds;
-            const auto g =
-                geo::linearSlider(track.getX(), track.getY(), track.getWidth(), track.getHeight(), false);
-            const auto thumb = geo::linearThumb(g, static_cast<float>(s.getPositionOfValue(s.getValue())));
+            const auto g = sheetgeo::linearSlider(track.getX(), track.getY(), track.getWidth(),
+                                                  track.getHeight(), false);
+            const auto thumb =
+                sheetgeo::linearThumb(g, static_cast<float>(s.getPositionOfValue(s.getValue())));
             const auto o = originOf(*half, s);
             const int grooveX = static_cast<int>(g.groove.getX()) + 12;
             const juce::Point<int> insideGroove(grooveX, static_cast<int>(g.groove.getY()) + 1);
@@ -566,8 +571,8 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
         {
             const auto expectDimmed = [&](const char* kind, juce::Point<int> at, float factor)
             {
-                auto& on = *half->cell(kind, normal).target();
-                auto& off = *half->cell(kind, disabled).target();
+                auto& on = *half->cell(kind, SheetColumn::normal).target();
+                auto& off = *half->cell(kind, SheetColumn::disabled).target();
                 const juce::Colour full = pixel(originOf(*half, on) + at);
                 const juce::Colour dimmed = pixel(originOf(*half, off) + at);
                 const juce::Colour expected = background.interpolatedWith(full, factor);
@@ -580,7 +585,7 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
 
             // The darkest text pixel of the toggle's caption: half the contrast when disabled.
             std::array<int, 2> contrast{};
-            for (const int column : {normal, disabled})
+            for (const int column : {SheetColumn::normal, SheetColumn::disabled})
             {
                 auto& toggle = *half->cell("toggle button", column).target();
                 const auto o = originOf(*half, toggle);
@@ -590,7 +595,7 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
                         darkest = std::min(
                             darkest,
                             static_cast<int>(pixel(o + juce::Point<int>(x, y)).getBrightness() * 255.0f));
-                contrast[column == normal ? 0 : 1] =
+                contrast[column == SheetColumn::normal ? 0 : 1] =
                     static_cast<int>(background.getBrightness() * 255.0f) - darkest;
             }
             EXPECT_NEAR(contrast[1], contrast[0] / 2, contrast[0] / 6) << contrast[0];
@@ -598,7 +603,7 @@ TEST_F(LoudnessLookAndFeelWidgetSheet, EveryWidgetInItsStatesLightAndDark)
 
         // One separator between two segments, on the right segment's left edge.
         {
-            auto& cell = half->cell("segmented", normal);
+            auto& cell = half->cell("segmented", SheetColumn::normal);
             auto& second = *cell.widgets[2]; // off: no ring over its edge
             const auto o = originOf(*half, second);
             const juce::Colour line = pixel(o + juce::Point<int>(0, 12));

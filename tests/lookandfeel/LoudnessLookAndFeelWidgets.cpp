@@ -17,8 +17,8 @@ namespace ryx
 {
 namespace
 {
-namespace geo = LoudnessWidgetGeometry;
-using RectF = juce::Rectangle<float>;
+namespace widgetsgeo = LoudnessWidgetGeometry;
+using WidgetsRect = juce::Rectangle<float>;
 
 class LoudnessLookAndFeelWidgets : public ::testing::Test
 {
@@ -57,7 +57,7 @@ protected:
                     return false;
         return true;
     }
-    static bool hasFill(const test::Recording& r, RectF bounds, float tolerance = 0.01f)
+    static bool hasFill(const test::Recording& r, WidgetsRect bounds, float tolerance = 0.01f)
     {
         for (const auto& f : r.fills)
             if (std::abs(f.bounds.getX() - bounds.getX()) < tolerance &&
@@ -105,9 +105,10 @@ TEST_F(LoudnessLookAndFeelWidgets, ButtonLooksAreChosenInTheirOrder)
         {"toggleable alone", {}, true, 0, Look::plain},
     };
     constexpr int w = 120, h = 30;
-    const auto body = geo::bodyBounds(w, h);
-    const auto arrows = geo::upDownArrows(geo::comboBody({0, 0, w, h}, light().boxSize).arrows[1]);
-    const RectF upArrow = RectF::findAreaContainingPoints(arrows.up.data(), 3);
+    const auto body = widgetsgeo::bodyBounds(w, h);
+    const auto arrows =
+        widgetsgeo::upDownArrows(widgetsgeo::comboBody({0, 0, w, h}, light().boxSize).arrows[1]);
+    const WidgetsRect upArrow = WidgetsRect::findAreaContainingPoints(arrows.up.data(), 3);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -123,10 +124,10 @@ TEST_F(LoudnessLookAndFeelWidgets, ButtonLooksAreChosenInTheirOrder)
                               [&](juce::Graphics& g)
                               { light().drawButtonBackground(g, button, juce::Colours::red, false, false); });
         EXPECT_EQ(hasFill(r, upArrow), c.look == Look::comboBox);
-        EXPECT_EQ(hasFill(r, geo::leveler(body, false).window), c.look == Look::leveler);
+        EXPECT_EQ(hasFill(r, widgetsgeo::leveler(body, false).window), c.look == Look::leveler);
         EXPECT_EQ(hasFill(r, {0, 0, 1, body.getHeight()}), c.look == Look::segmented) << "the separator";
-        EXPECT_EQ(hasFill(r, geo::plainOnIndicator(body)[1]), c.look == Look::plain && c.toggleable);
-        EXPECT_EQ(hasFill(r, geo::segmentOnBar(body, true, false).bar), c.look == Look::segmented);
+        EXPECT_EQ(hasFill(r, widgetsgeo::plainOnIndicator(body)[1]), c.look == Look::plain && c.toggleable);
+        EXPECT_EQ(hasFill(r, widgetsgeo::segmentOnBar(body, true, false).bar), c.look == Look::segmented);
     }
 }
 
@@ -240,8 +241,9 @@ TEST_F(LoudnessLookAndFeelWidgets, ToggleButtonsDrawPanelTickBoxAndText)
         ASSERT_FALSE(r.fills.empty());
         // The first fill: the panel, or with "noshadow" the tick box of 15.4 pixels (rounded to
         // 15) at x = 6.
-        EXPECT_EQ(r.fills.front().bounds, noShadow ? RectF(6, 4, 15, 15) : geo::bodyBounds(160, 24));
-        EXPECT_EQ(hasFill(r, geo::toggleOnIndicator(geo::bodyBounds(160, 24))[1]), !noShadow);
+        EXPECT_EQ(r.fills.front().bounds,
+                  noShadow ? WidgetsRect(6, 4, 15, 15) : widgetsgeo::bodyBounds(160, 24));
+        EXPECT_EQ(hasFill(r, widgetsgeo::toggleOnIndicator(widgetsgeo::bodyBounds(160, 24))[1]), !noShadow);
         ASSERT_FALSE(r.glyphs.empty());
         EXPECT_GE(r.glyphs.front().x, 29.0f);
         EXPECT_LT(r.glyphs.front().x, 30.0f);
@@ -251,7 +253,7 @@ TEST_F(LoudnessLookAndFeelWidgets, ToggleButtonsDrawPanelTickBoxAndText)
     juce::ToggleButton toggle("Sidechain");
     toggle.setSize(160, 24);
     toggle.setEnabled(false);
-    const auto box = geo::tickBox(6, 4, 15.4f, 15.4f, false);
+    const auto box = widgetsgeo::tickBox(6, 4, 15.4f, 15.4f, false);
     const auto ticked = [&](bool enabled)
     {
         return record(160, 24,
@@ -285,11 +287,11 @@ TEST_F(LoudnessLookAndFeelWidgets, ButtonShadowOfNothingAndComboBodyRounding)
                         })
                      .fills.empty());
 
-    RectF bounds(0.5f, 0.4f, 100.5f, 23.6f);
+    WidgetsRect bounds(0.5f, 0.4f, 100.5f, 23.6f);
     record(120, 30,
            [&](juce::Graphics& g)
            { light().drawComboBoxBody(g, bounds, juce::Colours::grey, true, false, false, false); });
-    EXPECT_EQ(bounds, RectF(0, 0, 100, 24));
+    EXPECT_EQ(bounds, WidgetsRect(0, 0, 100, 24));
 
     // The arrows' last pass: 60 % toward the background.
     const juce::Colour arrow = juce::Colours::white, back = juce::Colours::black;
@@ -328,10 +330,10 @@ TEST_F(LoudnessLookAndFeelWidgets, MinRelativeSlidersFillFromTheirMinimum)
                                                            juce::Slider::LinearHorizontal, slider);
                               });
         const auto g =
-            geo::linearSlider(track.getX(), track.getY(), track.getWidth(), track.getHeight(), false);
+            widgetsgeo::linearSlider(track.getX(), track.getY(), track.getWidth(), track.getHeight(), false);
         const float anchor = minRelative ? static_cast<float>(slider.getPositionOfValue(-10.0)) : zero;
-        EXPECT_TRUE(hasFill(r, geo::singleValueFill(g, pos, anchor)));
-        EXPECT_TRUE(hasFill(r, geo::linearThumb(g, pos)));
+        EXPECT_TRUE(hasFill(r, widgetsgeo::singleValueFill(g, pos, anchor)));
+        EXPECT_TRUE(hasFill(r, widgetsgeo::linearThumb(g, pos)));
         EXPECT_TRUE(hasFill(r, g.groove));
     }
 
@@ -453,7 +455,7 @@ TEST_F(LoudnessLookAndFeelWidgets, MenuPanelsAndRows)
     EXPECT_EQ(inside.getPixelAt(0, 0), lf.getBackgroundColour().brighter(0.04f));
 
     const juce::Rectangle<int> area(0, 0, 200, 26);
-    const auto m = geo::menuItem(area, 0, false);
+    const auto m = widgetsgeo::menuItem(area, 0, false);
     const auto row =
         [&](bool separator, bool active, bool highlighted, bool ticked, const juce::Drawable* icon)
     {
@@ -516,10 +518,10 @@ TEST_F(LoudnessLookAndFeelWidgets, ThemedLabelsPanelsEditingAndLines)
     label.getProperties().set("multiline", true);
     const auto lines = record(120, 60, [&](juce::Graphics& g) { lf.drawLabel(g, label); });
     EXPECT_EQ(ys(lines), 3u);
-    EXPECT_EQ(lines.fills.front().bounds, geo::bodyBounds(120, 60)) << "the panel first";
+    EXPECT_EQ(lines.fills.front().bounds, widgetsgeo::bodyBounds(120, 60)) << "the panel first";
     label.getProperties().set("noshadow", true);
     EXPECT_FALSE(hasFill(record(120, 60, [&](juce::Graphics& g) { lf.drawLabel(g, label); }),
-                         geo::bodyBounds(120, 60)));
+                         widgetsgeo::bodyBounds(120, 60)));
 
     // Disabled: the text at half its alpha.
     label.setEnabled(false);
@@ -554,7 +556,7 @@ TEST_F(LoudnessLookAndFeelWidgets, FlatEditorsArePlain)
     const auto fill =
         record(100, 24, [&](juce::Graphics& g) { lf.fillTextEditorBackground(g, 100, 24, editor); });
     ASSERT_EQ(fill.fills.size(), 1u);
-    EXPECT_EQ(fill.fills.front().bounds, RectF(0, 0, 100, 24));
+    EXPECT_EQ(fill.fills.front().bounds, WidgetsRect(0, 0, 100, 24));
     EXPECT_EQ(fill.fills.front().colour, background);
     const auto edge = [&]
     { return paint(100, 24, [&](juce::Graphics& g) { lf.drawTextEditorOutline(g, 100, 24, editor); }); };
@@ -565,7 +567,7 @@ TEST_F(LoudnessLookAndFeelWidgets, FlatEditorsArePlain)
     // Themed: the field and the gloss over its upper part.
     editor.getProperties().set("flat", false);
     editor.setEnabled(true);
-    const auto t = geo::textEditorField(100, 24);
+    const auto t = widgetsgeo::textEditorField(100, 24);
     const auto themed =
         record(100, 24, [&](juce::Graphics& g) { lf.fillTextEditorBackground(g, 100, 24, editor); });
     EXPECT_TRUE(hasFill(themed, t.field));

@@ -13,7 +13,7 @@ namespace geo = LoudnessWidgetGeometry;
 using RectF = juce::Rectangle<float>;
 using RectI = juce::Rectangle<int>;
 
-void expectRect(const RectF& actual, const RectF& expected, float tolerance = 1.0e-4f)
+void expectGeometryRect(const RectF& actual, const RectF& expected, float tolerance = 1.0e-4f)
 {
     EXPECT_NEAR(actual.getX(), expected.getX(), tolerance) << actual.toString();
     EXPECT_NEAR(actual.getY(), expected.getY(), tolerance) << actual.toString();
@@ -28,19 +28,19 @@ TEST(LoudnessWidgetGeometryLinearSlider, GrooveTrackAndThumbOfBothOrientations)
 {
     const auto h = geo::linearSlider(10, 0, 200, 20, false);
     ASSERT_TRUE(h.drawn);
-    expectRect(h.groove, {2, 5, 216, 8});
-    expectRect(h.track, {4.5f, 7.5f, 211, 3});
+    expectGeometryRect(h.groove, {2, 5, 216, 8});
+    expectGeometryRect(h.track, {4.5f, 7.5f, 211, 3});
     EXPECT_FLOAT_EQ(h.fillInset, 1.0f);
-    expectRect(geo::linearThumb(h, 80.0f), {74, 1, 12, 16});
+    expectGeometryRect(geo::linearThumb(h, 80.0f), {74, 1, 12, 16});
     // Centred one pixel above the middle of the bounds.
     EXPECT_FLOAT_EQ(h.groove.getCentreY(), 9.0f);
 
     const auto v = geo::linearSlider(0, 10, 20, 200, true);
     ASSERT_TRUE(v.drawn);
-    expectRect(v.groove, {7, 2, 6, 216});
-    expectRect(v.track, {9.5f, 4.5f, 1, 211});
+    expectGeometryRect(v.groove, {7, 2, 6, 216});
+    expectGeometryRect(v.track, {9.5f, 4.5f, 1, 211});
     EXPECT_FLOAT_EQ(v.fillInset, 1.0f);
-    expectRect(geo::linearThumb(v, 80.0f), {2, 74, 16, 12});
+    expectGeometryRect(geo::linearThumb(v, 80.0f), {2, 74, 16, 12});
     EXPECT_FLOAT_EQ(v.groove.getCentreX(), 10.0f); // exactly on the middle
 }
 
@@ -53,8 +53,8 @@ TEST(LoudnessWidgetGeometryLinearSlider, NarrowHorizontalSlidersDrawNothingAndTh
     const auto thick = geo::linearSlider(0, 0, 200, 40, false);
     EXPECT_FLOAT_EQ(thick.bandStart, 4.0f);
     EXPECT_FLOAT_EQ(thick.bandSize, 28.0f);
-    expectRect(thick.groove, {-8, 11, 216, 16});
-    expectRect(thick.track, {-5.5f, 13.5f, 211, 11});
+    expectGeometryRect(thick.groove, {-8, 11, 216, 16});
+    expectGeometryRect(thick.track, {-5.5f, 13.5f, 211, 11});
     EXPECT_NEAR(thick.fillInset, 0.28f * 11.0f, 1.0e-5f) << "inside the clamp [1, 6]";
 }
 
@@ -62,28 +62,28 @@ TEST(LoudnessWidgetGeometryLinearSlider, SingleValueFillsRunFromTheAnchorShortOf
 {
     const auto h = geo::linearSlider(10, 0, 200, 20, false);
     // Anchor left of the thumb: the right end is shortened by the inset.
-    expectRect(geo::singleValueFill(h, 110.0f, 10.0f), {10, 7.5f, 99, 3});
+    expectGeometryRect(geo::singleValueFill(h, 110.0f, 10.0f), {10, 7.5f, 99, 3});
     // Anchor right of the thumb (a range spanning zero, value below zero): still the right end.
-    expectRect(geo::singleValueFill(h, 50.0f, 110.0f), {50, 7.5f, 59, 3});
+    expectGeometryRect(geo::singleValueFill(h, 50.0f, 110.0f), {50, 7.5f, 59, 3});
     // Not longer than the inset: left as it is.
-    expectRect(geo::singleValueFill(h, 10.5f, 10.0f), {10, 7.5f, 0.5f, 3});
+    expectGeometryRect(geo::singleValueFill(h, 10.5f, 10.0f), {10, 7.5f, 0.5f, 3});
 
     const auto v = geo::linearSlider(0, 10, 20, 200, true);
     // The lower end of a vertical slider is the one shortened.
-    expectRect(geo::singleValueFill(v, 60.0f, 210.0f), {9.5f, 60, 1, 149});
+    expectGeometryRect(geo::singleValueFill(v, 60.0f, 210.0f), {9.5f, 60, 1, 149});
 }
 
 TEST(LoudnessWidgetGeometryLinearSlider, TwoValueFillsLieBetweenTheThumbsWithinTheTrack)
 {
     const auto h = geo::linearSlider(10, 0, 200, 20, false);
-    expectRect(geo::twoValueFill(h, 50.0f, 150.0f), {51, 7.5f, 98, 3});
+    expectGeometryRect(geo::twoValueFill(h, 50.0f, 150.0f), {51, 7.5f, 98, 3});
     EXPECT_EQ(geo::twoValueFill(h, 80.0f, 80.0f), RectF()) << "coinciding thumbs: no fill";
     EXPECT_EQ(geo::twoValueFill(h, 300.0f, 400.0f), RectF()) << "beyond the track";
-    expectRect(geo::twoValueFill(h, 200.0f, 260.0f), {201, 7.5f, 13.5f, 3}); // cut at the track's end
+    expectGeometryRect(geo::twoValueFill(h, 200.0f, 260.0f), {201, 7.5f, 13.5f, 3}); // cut at the track's end
 
     const auto v = geo::linearSlider(0, 10, 20, 200, true);
     // On a vertical slider the minimum lies lower (larger y).
-    expectRect(geo::twoValueFill(v, 150.0f, 50.0f), {9.5f, 51, 1, 98});
+    expectGeometryRect(geo::twoValueFill(v, 150.0f, 50.0f), {9.5f, 51, 1, 98});
     EXPECT_EQ(geo::twoValueFill(v, 50.0f, 150.0f), RectF()) << "inverted thumbs have no length";
 }
 
@@ -93,14 +93,14 @@ TEST(LoudnessWidgetGeometryLinearSlider, TwoValueFillsLieBetweenTheThumbsWithinT
 TEST(LoudnessWidgetGeometryKnob, KnobRingsArcsAndShadowOfOneSize)
 {
     const auto k = geo::knob({0, 0, 112, 100}, 6.0f, false);
-    expectRect(k.knob, {12, 6, 88, 88});
+    expectGeometryRect(k.knob, {12, 6, 88, 88});
     EXPECT_FLOAT_EQ(k.radius, 44.0f);
     EXPECT_EQ(k.centre, juce::Point<float>(56, 50));
     EXPECT_NEAR(k.ring, 3.74f, 1.0e-5f);
-    expectRect(k.s1, {13.32f, 7.32f, 85.36f, 85.36f});
-    expectRect(k.s2, {17.06f, 11.06f, 77.88f, 77.88f});
-    expectRect(k.s3, {20.36f, 14.36f, 71.28f, 71.28f});
-    expectRect(k.s4, {30.92f, 24.92f, 50.16f, 50.16f});
+    expectGeometryRect(k.s1, {13.32f, 7.32f, 85.36f, 85.36f});
+    expectGeometryRect(k.s2, {17.06f, 11.06f, 77.88f, 77.88f});
+    expectGeometryRect(k.s3, {20.36f, 14.36f, 71.28f, 71.28f});
+    expectGeometryRect(k.s4, {30.92f, 24.92f, 50.16f, 50.16f});
     EXPECT_NEAR(k.arcRadius, 39.6132f, 1.0e-4f);
     EXPECT_NEAR(k.arcWidth, 2.86f, 1.0e-5f);
     EXPECT_NEAR(k.arcMargin, 0.0397f, 1.0e-4f);
@@ -119,7 +119,7 @@ TEST(LoudnessWidgetGeometryKnob, SmallBoundsGiveAnEmptyKnobAndFootprint)
         EXPECT_FLOAT_EQ(k.side, 0.0f) << bounds.toString();
         EXPECT_EQ(geo::knobFootprint(bounds, 6.0f, true), k.knob) << bounds.toString();
     }
-    expectRect(geo::knob({0, 0, 12, 12}, 6.0f, false).knob, {6, 6, 0, 0});
+    expectGeometryRect(geo::knob({0, 0, 12, 12}, 6.0f, false).knob, {6, 6, 0, 0});
 }
 
 TEST(LoudnessWidgetGeometryKnob, FootprintsOfSide40InBothSchemes)
@@ -131,14 +131,14 @@ TEST(LoudnessWidgetGeometryKnob, FootprintsOfSide40InBothSchemes)
     EXPECT_FLOAT_EQ(light.shadowSpread, 3.0f);
     EXPECT_NEAR(light.shadowDrop, 0.9f, 1.0e-6f);
     EXPECT_NEAR(light.shadowWideSpread, 4.5f, 1.0e-6f);
-    expectRect(geo::knobFootprint(bounds, 6.0f, true), {26 - 4.5f, 16 - 4.5f, 49, 49});
-    expectRect(geo::knobFootprint(bounds, 6.0f, false), {26 - 3.0f, 16 - 1.95f, 46, 46.35f});
+    expectGeometryRect(geo::knobFootprint(bounds, 6.0f, true), {26 - 4.5f, 16 - 4.5f, 49, 49});
+    expectGeometryRect(geo::knobFootprint(bounds, 6.0f, false), {26 - 3.0f, 16 - 1.95f, 46, 46.35f});
 }
 
 //==================================================================================================
 // Slider layout.
 
-juce::Slider::SliderLayout layoutOf(RectI slider, RectI box)
+juce::Slider::SliderLayout geometryLayoutOf(RectI slider, RectI box)
 {
     juce::Slider::SliderLayout layout;
     layout.sliderBounds = slider;
@@ -177,8 +177,8 @@ TEST(LoudnessWidgetGeometrySliderLayout, LinearStylesGetTheirTextBoxesAndInsets)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto layout = geo::linearSliderLayout(layoutOf(c.base, {3, 4, 70, 18}), c.style, c.width,
-                                                    c.height, c.condensed);
+        const auto layout = geo::linearSliderLayout(geometryLayoutOf(c.base, {3, 4, 70, 18}), c.style,
+                                                    c.width, c.height, c.condensed);
         EXPECT_EQ(layout.sliderBounds, c.slider);
         EXPECT_EQ(layout.textBoxBounds, RectI(3, 4, c.boxWidth, 22)) << "only the text box's size changes";
     }
@@ -203,7 +203,7 @@ TEST(LoudnessWidgetGeometrySliderLayout, RotaryKnobsAreTrimmedClearOfTheTextBoxI
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.position);
-        const auto layout = geo::rotarySliderLayout(layoutOf(c.slider, c.box), c.position, grown);
+        const auto layout = geo::rotarySliderLayout(geometryLayoutOf(c.slider, c.box), c.position, grown);
         EXPECT_EQ(layout.sliderBounds, c.trimmed);
         EXPECT_EQ(layout.textBoxBounds, c.box);
     }
@@ -211,18 +211,20 @@ TEST(LoudnessWidgetGeometrySliderLayout, RotaryKnobsAreTrimmedClearOfTheTextBoxI
     // A footprint that never clears: two passes and no more; the overlap is rounded up.
     int passes = 0;
     const auto stubborn = [&passes](RectI) { return ++passes, RectF(0, 0, 100, 90.5f); };
-    const auto layout =
-        geo::rotarySliderLayout(layoutOf({0, 0, 100, 80}, {0, 80, 100, 20}), S::TextBoxBelow, stubborn);
+    const auto layout = geo::rotarySliderLayout(geometryLayoutOf({0, 0, 100, 80}, {0, 80, 100, 20}),
+                                                S::TextBoxBelow, stubborn);
     EXPECT_EQ(passes, 2);
     EXPECT_EQ(layout.sliderBounds, RectI(0, 0, 100, 58));
 
     // Without a text box nothing changes; trimming never goes below nothing.
-    EXPECT_EQ(geo::rotarySliderLayout(layoutOf({0, 0, 100, 80}, {}), S::NoTextBox, stubborn).sliderBounds,
-              RectI(0, 0, 100, 80));
+    EXPECT_EQ(
+        geo::rotarySliderLayout(geometryLayoutOf({0, 0, 100, 80}, {}), S::NoTextBox, stubborn).sliderBounds,
+        RectI(0, 0, 100, 80));
     const auto huge = [](RectI r) { return r.toFloat().expanded(500.0f); };
-    EXPECT_EQ(geo::rotarySliderLayout(layoutOf({0, 0, 100, 80}, {0, 80, 100, 20}), S::TextBoxBelow, huge)
-                  .sliderBounds.getHeight(),
-              0);
+    EXPECT_EQ(
+        geo::rotarySliderLayout(geometryLayoutOf({0, 0, 100, 80}, {0, 80, 100, 20}), S::TextBoxBelow, huge)
+            .sliderBounds.getHeight(),
+        0);
 }
 
 //==================================================================================================
@@ -273,13 +275,13 @@ TEST(LoudnessWidgetGeometryButtons, LevelerWindowTextAreaAndFontHeight)
 {
     const auto l = geo::leveler(geo::bodyBounds(120, 36), false);
     EXPECT_FLOAT_EQ(l.corner, 6.0f);
-    expectRect(l.window, {4.2f, 3.57f + 0.5f, 110.6f, 35.0f - 7.14f - 1.0f});
+    expectGeometryRect(l.window, {4.2f, 3.57f + 0.5f, 110.6f, 35.0f - 7.14f - 1.0f});
     EXPECT_FLOAT_EQ(l.windowCorner, 4.0f);
-    expectRect(geo::leveler(geo::bodyBounds(120, 36), true).window, l.window.translated(0, 1));
+    expectGeometryRect(geo::leveler(geo::bodyBounds(120, 36), true).window, l.window.translated(0, 1));
     EXPECT_NEAR(geo::levelerFontHeight(l.window), 0.62f * l.window.getHeight(), 1.0e-4f);
     const float kx = std::max(4.0f, 0.06f * 110.6f), ky = std::max(2.0f, 0.16f * l.window.getHeight());
-    expectRect(geo::levelerTextArea(l.window),
-               {l.window.getX() + kx, l.window.getY() + ky, 110.6f - 2 * kx, l.window.getHeight() - 2 * ky});
+    expectGeometryRect(geo::levelerTextArea(l.window), {l.window.getX() + kx, l.window.getY() + ky,
+                                                        110.6f - 2 * kx, l.window.getHeight() - 2 * ky});
 
     // The caption's font never drops below 10 nor rises above 18.
     EXPECT_FLOAT_EQ(geo::levelerFontHeight(geo::leveler(geo::bodyBounds(60, 16), false).window), 10.0f);
@@ -411,7 +413,7 @@ TEST(LoudnessWidgetGeometryGroups, LowAndNarrowBoxesDrawLinesOthersAnOpenFrame)
     EXPECT_FLOAT_EQ(o.titleX, 9.0f);
     EXPECT_EQ(o.titleBox, RectI(12, -1, 48, 15));
     const auto path = geo::groupOutlinePath(o);
-    expectRect(path.getBounds(), {3, 6, 194, 91}, 1.0e-3f);
+    expectGeometryRect(path.getBounds(), {3, 6, 194, 91}, 1.0e-3f);
     // The frame starts after the gap and ends before it.
     EXPECT_EQ(path.getCurrentPosition(), juce::Point<float>(12, 6));
 

@@ -62,7 +62,7 @@ void fillRounded(juce::Graphics& g, juce::Rectangle<float> r, float corner, juce
 namespace
 {
 namespace lfb = lookandfeelbuttons;
-namespace drawing = LoudnessLookAndFeelDrawing;
+namespace buttonsdrawing = LoudnessLookAndFeelDrawing;
 namespace buttonsgeometry = LoudnessWidgetGeometry;
 } // namespace
 
@@ -155,7 +155,7 @@ void LoudnessLookAndFeel::drawComboBoxBody(juce::Graphics& g, juce::Rectangle<fl
     else if (hot)
         c = c.brighter(light ? 0.025f : 0.02f);
 
-    g.setGradientFill(drawing::linearGradient(
+    g.setGradientFill(buttonsdrawing::linearGradient(
         light ? c.brighter(0.02f) : standOut(c, 0.07f), {k.getX() + 0.34f * k.getWidth(), k.getY()},
         light ? c.darker(0.04f) : recede(c, 0.32f), {k.getX() + 0.66f * k.getWidth(), k.getBottom()}, 0.55,
         c.interpolatedWith(roleColour, highlight ? 0.06f : 0.03f).darker(light ? 0.002f : 0.08f)));
@@ -227,9 +227,10 @@ void LoudnessLookAndFeel::drawPlainButton(juce::Graphics& g, juce::Button& butto
     else if (highlighted)
         n = standOut(n, 0.02f);
 
-    g.setGradientFill(drawing::radialGradient(light ? n.brighter(0.06f) : standOut(n, 0.05f), b.getTopLeft(),
-                                              light ? n.darker(0.2f) : recede(n, 0.25f), b.getBottomRight(),
-                                              0.55, light ? n.darker(0.1f) : recede(n, 0.1f)));
+    g.setGradientFill(
+        buttonsdrawing::radialGradient(light ? n.brighter(0.06f) : standOut(n, 0.05f), b.getTopLeft(),
+                                       light ? n.darker(0.2f) : recede(n, 0.25f), b.getBottomRight(), 0.55,
+                                       light ? n.darker(0.1f) : recede(n, 0.1f)));
     g.fillPath(p);
     drawTextureOverlay(g, p, b, textureOpacity * (light ? 0.1f : highlighted ? 0.5f : 0.4f));
 
@@ -282,16 +283,17 @@ void LoudnessLookAndFeel::drawSegmentedButton(juce::Graphics& g, juce::Button& b
 
     if (!on && !s.hot)
     {
-        g.setGradientFill(drawing::linearGradient(light ? o.darker(0.12f) : recede(o, 0.55f), {x, y},
-                                                  light ? o.brighter(0.06f) : standOut(o, 0.06f), {x, y + h},
-                                                  0.45, light ? o.darker(0.08f) : recede(o, 0.35f)));
+        g.setGradientFill(buttonsdrawing::linearGradient(light ? o.darker(0.12f) : recede(o, 0.55f), {x, y},
+                                                         light ? o.brighter(0.06f) : standOut(o, 0.06f),
+                                                         {x, y + h}, 0.45,
+                                                         light ? o.darker(0.08f) : recede(o, 0.35f)));
         g.fillPath(p);
         lfb::stroke(g, p, lfb::black(light ? 0.1f : 0.26f), 1.0f);
     }
     else
     {
         const float u = on ? 1.0f : 0.55f;
-        g.setGradientFill(drawing::radialGradient(
+        g.setGradientFill(buttonsdrawing::radialGradient(
             light ? o.brighter(0.08f * u + 0.02f) : standOut(o, 0.12f * u + 0.08f),
             {x + 0.2f * w, y + 0.1f * h}, light ? o.darker(0.18f * u + 0.1f) : recede(o, 0.3f * u + 0.28f),
             {x + w, y + h}, 0.55, light ? o.darker(0.06f * u + 0.05f) : recede(o, 0.14f * u + 0.18f)));
@@ -369,10 +371,10 @@ void LoudnessLookAndFeel::drawLevelerButton(juce::Graphics& g, juce::Button& but
     juce::Colour m = c.interpolatedWith(t, on ? (light ? 0.08f : 0.1f) : s.hot ? 0.05f : 0.02f);
     if (!light)
         m = m.darker(0.1f);
-    g.setGradientFill(drawing::radialGradient((light ? c.brighter(0.035f) : standOut(c, 0.04f)).withAlpha(q),
-                                              {x + 0.2f * w, y},
-                                              (light ? c.darker(0.045f) : recede(c, 0.12f)).withAlpha(q),
-                                              {x + w, y + h}, 0.55, m.withAlpha(q * 0.92f)));
+    g.setGradientFill(buttonsdrawing::radialGradient(
+        (light ? c.brighter(0.035f) : standOut(c, 0.04f)).withAlpha(q), {x + 0.2f * w, y},
+        (light ? c.darker(0.045f) : recede(c, 0.12f)).withAlpha(q), {x + w, y + h}, 0.55,
+        m.withAlpha(q * 0.92f)));
     g.fillPath(p);
     drawTextureOverlay(g, p, b, (light ? 0.015f : 0.035f) * textureOpacity * (s.hot ? 1.1f : 1.0f));
     lfb::stroke(g, p, lfb::black((light ? 0.055f : 0.24f) * a), 1.0f);
@@ -398,9 +400,9 @@ void LoudnessLookAndFeel::drawLevelerButton(juce::Graphics& g, juce::Button& but
         kc = kc.withMultipliedAlpha(0.6f);
     const juce::Path window = buttonsgeometry::roundedPath(v, k);
     g.setGradientFill(
-        drawing::linearGradient(light ? kc.brighter(0.06f) : standOut(kc, 0.1f), v.getTopLeft(),
-                                light ? kc.darker(0.2f) : recede(kc, 0.55f), v.getBottomLeft(), 0.55,
-                                kc.interpolatedWith(juce::Colours::black, light ? 0.06f : 0.18f)));
+        buttonsdrawing::linearGradient(light ? kc.brighter(0.06f) : standOut(kc, 0.1f), v.getTopLeft(),
+                                       light ? kc.darker(0.2f) : recede(kc, 0.55f), v.getBottomLeft(), 0.55,
+                                       kc.interpolatedWith(juce::Colours::black, light ? 0.06f : 0.18f)));
     g.fillPath(window);
     lfb::stroke(g, window, lfb::black((light ? 0.4f : 0.85f) * a), 1.0f);
     const auto vi = buttonsgeometry::inset(v, 1.0f);
@@ -569,7 +571,7 @@ void LoudnessLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton
         juce::Colour stop = c.interpolatedWith(a, 0.02f + (on ? 0.06f : 0.0f) + (s.hot ? 0.02f : 0.0f));
         if (!light)
             stop = stop.darker(0.1f);
-        g.setGradientFill(drawing::linearGradient(
+        g.setGradientFill(buttonsdrawing::linearGradient(
             light ? c.brighter(0.03f) : standOut(c, 0.1f), {r.getX() + 0.18f * r.getWidth(), r.getY()},
             light ? c.darker(0.045f) : recede(c, 0.42f), {r.getX() + 0.82f * r.getWidth(), r.getBottom()},
             0.55, stop));
@@ -628,7 +630,7 @@ void LoudnessLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& compon
         c = c.darker(light ? 0.028f : 0.1f);
     else if (hot)
         c = c.brighter(0.02f);
-    g.setGradientFill(drawing::linearGradient(
+    g.setGradientFill(buttonsdrawing::linearGradient(
         light ? c.brighter(0.03f) : standOut(c, 0.1f), {r.getX() + 0.18f * r.getWidth(), r.getY()},
         light ? c.darker(0.05f) : recede(c, 0.42f), {r.getX() + 0.82f * r.getWidth(), r.getBottom()}, 0.55,
         light ? c.darker(0.01f) : recede(c, 0.18f)));

@@ -16,8 +16,7 @@ namespace
 {
 namespace menusgeometry = LoudnessWidgetGeometry;
 
-using LoudnessLookAndFeelDrawing::black;
-using LoudnessLookAndFeelDrawing::white;
+namespace menusdraw = LoudnessLookAndFeelDrawing;
 
 /** The alpha byte scaled by `factor`, rounded and capped at 255. */
 juce::Colour menusScaledAlpha(juce::Colour c, float factor)
@@ -49,7 +48,7 @@ void LoudnessLookAndFeel::paintMenuBackground(juce::Graphics& g, int width, int 
     }
     else
     {
-        const juce::Colour shadow = black(light ? 0.18f : 0.6f);
+        const juce::Colour shadow = menusdraw::black(light ? 0.18f : 0.6f);
         drawRoundedShadow(g, r, corner, shadow.withMultipliedAlpha(0.55f), {}, light ? 11.0f : 9.0f, 6);
         drawRoundedShadow(g, r, corner, shadow, {0.0f, light ? 2.0f : 2.5f}, light ? 10.0f : 8.0f, 7);
     }
@@ -64,8 +63,8 @@ void LoudnessLookAndFeel::paintMenuBackground(juce::Graphics& g, int width, int 
     g.fillRoundedRectangle(r, corner);
     drawTextureOverlay(g, menusgeometry::roundedPath(r, corner), r, (light ? 0.08f : 0.12f) * textureOpacity);
 
-    drawEngravedEdge(g, r, corner, std::max(corner - 1.0f, 1.0f), black(light ? 0.12f : 0.42f),
-                     black(light ? 0.1f : 0.28f), white(light ? 0.12f : 0.06f));
+    drawEngravedEdge(g, r, corner, std::max(corner - 1.0f, 1.0f), menusdraw::black(light ? 0.12f : 0.42f),
+                     menusdraw::black(light ? 0.1f : 0.28f), menusdraw::white(light ? 0.12f : 0.06f));
 }
 
 void LoudnessLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -78,9 +77,9 @@ void LoudnessLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Recta
     const auto m = menusgeometry::menuItem(area, shortcutKeyText.length(), hasSubMenu);
     if (isSeparator)
     {
-        g.setColour(black(light ? 0.1f : 0.35f));
+        g.setColour(menusdraw::black(light ? 0.1f : 0.35f));
         g.drawLine(m.separatorStart, m.separatorY, m.separatorEnd, m.separatorY, 1.0f);
-        g.setColour(white(light ? 0.1f : 0.05f));
+        g.setColour(menusdraw::white(light ? 0.1f : 0.05f));
         g.drawLine(m.separatorStart, m.separatorY + 1.0f, m.separatorEnd, m.separatorY + 1.0f, 1.0f);
         return;
     }
@@ -102,7 +101,7 @@ void LoudnessLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Recta
         g.fillRoundedRectangle(h, c);
         const juce::Path body = menusgeometry::roundedPath(h, c);
         drawTextureOverlay(g, body, h, (light ? 0.07f : 0.11f) * textureOpacity);
-        g.setColour(black(light ? 0.1f : 0.28f));
+        g.setColour(menusdraw::black(light ? 0.1f : 0.28f));
         g.strokePath(body, juce::PathStrokeType(1.0f));
         if (isActive)
         {

@@ -64,7 +64,7 @@ bool hasFocusOrMouse(juce::Slider& slider)
 namespace
 {
 namespace lfs = lookandfeelsliders;
-namespace drawing = LoudnessLookAndFeelDrawing;
+namespace slidersdrawing = LoudnessLookAndFeelDrawing;
 namespace slidersgeometry = LoudnessWidgetGeometry;
 } // namespace
 
@@ -193,9 +193,9 @@ void LoudnessLookAndFeel::drawSliderGroove(juce::Graphics& g, juce::Slider& slid
     const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
     if (!lightScheme)
         drawButtonShadow(g, slider, r);
-    g.setGradientFill(drawing::radialGradient(standOut(p.base, 0.15f), {x + 0.18f * w, y + 0.1f * h},
-                                              recede(p.base, 1.1f), {x + w, y + h}, 0.55,
-                                              recede(p.base, 0.55f)));
+    g.setGradientFill(slidersdrawing::radialGradient(standOut(p.base, 0.15f), {x + 0.18f * w, y + 0.1f * h},
+                                                     recede(p.base, 1.1f), {x + w, y + h}, 0.55,
+                                                     recede(p.base, 0.55f)));
     g.fillRoundedRectangle(r, 6.0f);
 
     const float k = std::max(0.12f * std::min(w, h), 1.0f);
@@ -221,14 +221,14 @@ void LoudnessLookAndFeel::drawSliderTrack(juce::Graphics& g, const SliderPaint& 
     const float c = std::min(0.5f * std::min(w, h), 5.0f);
     const bool hl = p.highlighted;
     if (lightScheme)
-        g.setGradientFill(drawing::radialGradient(recede(p.base, 0.6f), {x + 0.15f * w, y + 0.1f * h},
-                                                  standOut(p.base, 0.1f), {x + 0.5f * w, y + 1.15f * h}, 0.4,
-                                                  p.base.darker(0.15f)));
+        g.setGradientFill(slidersdrawing::radialGradient(
+            recede(p.base, 0.6f), {x + 0.15f * w, y + 0.1f * h}, standOut(p.base, 0.1f),
+            {x + 0.5f * w, y + 1.15f * h}, 0.4, p.base.darker(0.15f)));
     else
         g.setGradientFill(
-            drawing::radialGradient(standOut(p.base, hl ? 0.1f : 0.06f), {x + 0.15f * w, y + 0.1f * h},
-                                    recede(p.base, hl ? 1.18f : 1.43f), {x + 0.5f * w, y + 1.15f * h}, 0.4,
-                                    recede(p.base, hl ? 0.58f : 0.72f)));
+            slidersdrawing::radialGradient(standOut(p.base, hl ? 0.1f : 0.06f), {x + 0.15f * w, y + 0.1f * h},
+                                           recede(p.base, hl ? 1.18f : 1.43f), {x + 0.5f * w, y + 1.15f * h},
+                                           0.4, recede(p.base, hl ? 0.58f : 0.72f)));
     g.fillRoundedRectangle(r, c);
     lfs::outline(g, r.expanded(0.5f), c, recede(p.base, 1.35f).withAlpha(p.opacity * (hl ? 0.5f : 0.62f)));
     lfs::outline(g, slidersgeometry::inset(r, 0.5f), c,
@@ -265,7 +265,7 @@ void LoudnessLookAndFeel::drawSliderFill(juce::Graphics& g, const SliderPaint& p
         g.fillRoundedRectangle(halo, c);
     }
     const float a = p.opacity * 0.95f;
-    g.setGradientFill(drawing::radialGradient(
+    g.setGradientFill(slidersdrawing::radialGradient(
         standOut(fillColour, 0.18f).withAlpha(a), f.getTopLeft(), recede(fillColour, 1.1f).withAlpha(a),
         f.getBottomRight(), 0.55, fillColour.interpolatedWith(standOut(p.base, 0.6f), 0.35f).withAlpha(a)));
     g.fillRoundedRectangle(f, c);
@@ -289,8 +289,8 @@ void LoudnessLookAndFeel::drawSliderThumb(juce::Graphics& g, juce::Slider& slide
     const bool hl = p.highlighted;
     if (!lightScheme)
         drawButtonShadow(g, slider, t);
-    g.setGradientFill(drawing::radialGradient(standOut(p.base, 0.1f), {x + 0.25f * w, y + 0.1f * h},
-                                              recede(p.base, 1.15f), {x + 0.5f * w, y + h}));
+    g.setGradientFill(slidersdrawing::radialGradient(standOut(p.base, 0.1f), {x + 0.25f * w, y + 0.1f * h},
+                                                     recede(p.base, 1.15f), {x + 0.5f * w, y + h}));
     g.fillRoundedRectangle(t, c);
     lfs::outline(g, t, c, standOut(p.base, 0.4f).withAlpha(p.opacity * 0.16f));
 
@@ -359,10 +359,10 @@ void LoudnessLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
     const juce::Point<float> bodyCentre(cx - 0.3f * r, cy - 0.4f * r), bodyEdge(cx, cy + 0.75f * r);
     if (light)
         g.setGradientFill(
-            drawing::radialGradient(base.darker(0.035f), bodyCentre, base.brighter(0.05f), bodyEdge));
+            slidersdrawing::radialGradient(base.darker(0.035f), bodyCentre, base.brighter(0.05f), bodyEdge));
     else
-        g.setGradientFill(drawing::radialGradient(standOut(base, 0.15f), bodyCentre, recede(base, 1.1f),
-                                                  bodyEdge, 0.55, recede(base, 0.55f)));
+        g.setGradientFill(slidersdrawing::radialGradient(
+            standOut(base, 0.15f), bodyCentre, recede(base, 1.1f), bodyEdge, 0.55, recede(base, 0.55f)));
     g.fillEllipse(k.knob);
     if (light)
         lfs::outlineEllipse(g, k.knob, base.darker(0.1f).withAlpha(0.11f));
@@ -416,10 +416,10 @@ void LoudnessLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
     const juce::Point<float> capCentre(cx - 0.18f * r, cy - 0.28f * r), capEdge(cx, cy + 0.65f * r);
     if (light)
         g.setGradientFill(
-            drawing::radialGradient(base.brighter(0.07f), capCentre, base.darker(0.035f), capEdge));
+            slidersdrawing::radialGradient(base.brighter(0.07f), capCentre, base.darker(0.035f), capEdge));
     else
-        g.setGradientFill(drawing::radialGradient(standOut(base, 0.08f), capCentre, recede(base, 1.25f),
-                                                  capEdge, 0.4, recede(base, 0.6f)));
+        g.setGradientFill(slidersdrawing::radialGradient(
+            standOut(base, 0.08f), capCentre, recede(base, 1.25f), capEdge, 0.4, recede(base, 0.6f)));
     g.fillEllipse(k.s3);
     if (!light && k.side > 60.0f)
     {
@@ -451,8 +451,9 @@ void LoudnessLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
             const float length = u.getDistanceFromOrigin();
             if (length > 0.0001f)
                 u /= length;
-            g.setGradientFill(drawing::radialGradient(colour.withAlpha(hl ? 0.51f : 0.32f), d,
-                                                      juce::Colours::transparentBlack, d + u * (r / 4.0f)));
+            g.setGradientFill(slidersdrawing::radialGradient(colour.withAlpha(hl ? 0.51f : 0.32f), d,
+                                                             juce::Colours::transparentBlack,
+                                                             d + u * (r / 4.0f)));
             g.fillEllipse(juce::Rectangle<float>(0.42f * r, 0.42f * r).withCentre(d));
         }
         const juce::Path path = lfs::arc(c, pointer.radius, v - pointer.halfSpan, v + pointer.halfSpan);
@@ -462,9 +463,10 @@ void LoudnessLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
 
     // 8. Dimple.
     const juce::Point<float> dimpleCentre(cx - 0.12f * r, cy - 0.16f * r), dimpleEdge(cx, cy + 0.35f * r);
-    g.setGradientFill(
-        light ? drawing::radialGradient(base.brighter(0.04f), dimpleCentre, base.darker(0.1f), dimpleEdge)
-              : drawing::radialGradient(standOut(base, 0.1f), dimpleCentre, recede(base, 1.15f), dimpleEdge));
+    g.setGradientFill(light ? slidersdrawing::radialGradient(base.brighter(0.04f), dimpleCentre,
+                                                             base.darker(0.1f), dimpleEdge)
+                            : slidersdrawing::radialGradient(standOut(base, 0.1f), dimpleCentre,
+                                                             recede(base, 1.15f), dimpleEdge));
     g.fillEllipse(k.s4);
     lfs::outlineEllipse(g, k.s4,
                         light ? base.darker(0.16f).withAlpha(0.14f) : standOut(base, 0.4f).withAlpha(0.18f));

@@ -16,21 +16,18 @@ namespace
 {
 namespace textgeometry = LoudnessWidgetGeometry;
 
-using LoudnessLookAndFeelDrawing::black;
-using LoudnessLookAndFeelDrawing::hasFlag;
-using LoudnessLookAndFeelDrawing::linearGradient;
-using LoudnessLookAndFeelDrawing::white;
+namespace textdraw = LoudnessLookAndFeelDrawing;
 } // namespace
 
 void LoudnessLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 {
-    if (!hasFlag(label, "themed"))
+    if (!textdraw::hasFlag(label, "themed"))
     {
         LookAndFeel_V2::drawLabel(g, label);
         return;
     }
     const bool light = lightScheme;
-    const bool highlight = hasFlag(label, "highlight");
+    const bool highlight = textdraw::hasFlag(label, "highlight");
     const bool enabled = label.isEnabled();
     const auto p = textgeometry::bodyBounds(label.getWidth(), label.getHeight());
     const juce::Colour highlightColour = sourceColour.interpolatedWith(foregroundColour, 0.5f);
@@ -48,20 +45,21 @@ void LoudnessLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 
     const float f = enabled ? 1.0f : 0.5f;
     const bool focused = enabled && (label.hasKeyboardFocus(true) || label.isMouseOver(false));
-    if (!hasFlag(label, "noshadow"))
+    if (!textdraw::hasFlag(label, "noshadow"))
     {
         juce::Colour b = backgroundColour;
         if (!enabled)
             b = b.withMultipliedAlpha(0.55f);
         const juce::Path shape = textgeometry::roundedPath(p, 6.0f);
-        g.setGradientFill(linearGradient(light ? b.darker(0.016f) : recede(b, 0.65f), p.getTopLeft(),
-                                         light ? b.brighter(0.028f) : standOut(b, 0.06f), p.getBottomLeft(),
-                                         0.45, light ? b.darker(0.008f) : recede(b, 0.4f)));
+        g.setGradientFill(
+            textdraw::linearGradient(light ? b.darker(0.016f) : recede(b, 0.65f), p.getTopLeft(),
+                                     light ? b.brighter(0.028f) : standOut(b, 0.06f), p.getBottomLeft(), 0.45,
+                                     light ? b.darker(0.008f) : recede(b, 0.4f)));
         g.fillPath(shape);
         drawTextureOverlay(g, shape, p,
                            textureOpacity * (light ? (focused ? 0.03f : 0.036f) : (focused ? 0.16f : 0.2f)));
-        drawEngravedEdge(g, p, 6.0f, 5.0f, black(light ? 0.024f : 0.3f), black(light ? 0.014f : 0.26f),
-                         white(light ? 0.14f : 0.06f));
+        drawEngravedEdge(g, p, 6.0f, 5.0f, textdraw::black(light ? 0.024f : 0.3f),
+                         textdraw::black(light ? 0.014f : 0.26f), textdraw::white(light ? 0.14f : 0.06f));
         if (enabled && (focused || highlight))
         {
             juce::Colour ring = highlight ? highlightColour : foregroundColour;
@@ -79,7 +77,7 @@ void LoudnessLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     g.setFont(getLabelFont(label));
     g.setColour(textColour.withMultipliedAlpha(f));
     const auto justification = label.getJustificationType();
-    if (hasFlag(label, "multiline"))
+    if (textdraw::hasFlag(label, "multiline"))
     {
         juce::StringArray lines = juce::StringArray::fromLines(label.getText());
         if (lines.isEmpty())
@@ -115,7 +113,7 @@ void LoudnessLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width,
                                                    juce::TextEditor& editor)
 {
     const juce::Colour colour = editor.findColour(juce::TextEditor::backgroundColourId);
-    if (hasFlag(editor, "flat"))
+    if (textdraw::hasFlag(editor, "flat"))
     {
         g.setColour(colour);
         g.fillRect(0, 0, width, height);
@@ -135,10 +133,10 @@ void LoudnessLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width,
     juce::Colour middle = base.interpolatedWith(roleColour, 0.04f);
     if (!light)
         middle = middle.darker(0.1f);
-    g.setGradientFill(linearGradient(light ? base.brighter(0.03f) : standOut(base, 0.1f),
-                                     {a.getX() + 0.18f * a.getWidth(), a.getY()},
-                                     light ? base.darker(0.18f) : recede(base, 0.42f),
-                                     {a.getX() + 0.82f * a.getWidth(), a.getBottom()}, 0.55, middle));
+    g.setGradientFill(textdraw::linearGradient(
+        light ? base.brighter(0.03f) : standOut(base, 0.1f), {a.getX() + 0.18f * a.getWidth(), a.getY()},
+        light ? base.darker(0.18f) : recede(base, 0.42f), {a.getX() + 0.82f * a.getWidth(), a.getBottom()},
+        0.55, middle));
     const juce::Path body = textgeometry::roundedPath(a, 6.0f);
     g.fillPath(body);
     drawTextureOverlay(g, body, a, (light ? 0.05f : 0.1f) * textureOpacity * (hot ? 1.15f : 1.0f));
@@ -148,7 +146,7 @@ void LoudnessLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width,
 void LoudnessLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height,
                                                 juce::TextEditor& editor)
 {
-    if (hasFlag(editor, "flat"))
+    if (textdraw::hasFlag(editor, "flat"))
     {
         if (editor.isEnabled())
         {
@@ -159,8 +157,8 @@ void LoudnessLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, in
     }
     const bool light = lightScheme;
     const auto t = textgeometry::textEditorField(width, height);
-    drawEngravedEdge(g, t.field, 6.0f, 5.0f, black(light ? 0.12f : 0.34f), black(light ? 0.08f : 0.2f),
-                     white(light ? 0.16f : 0.06f));
+    drawEngravedEdge(g, t.field, 6.0f, 5.0f, textdraw::black(light ? 0.12f : 0.34f),
+                     textdraw::black(light ? 0.08f : 0.2f), textdraw::white(light ? 0.16f : 0.06f));
     if (textEditorIsHot(editor))
     {
         juce::Colour k = roleColour.interpolatedWith(foregroundColour, 0.35f);
@@ -185,11 +183,11 @@ void LoudnessLookAndFeel::drawGroupComponentOutline(juce::Graphics& g, int width
     const juce::Path path = textgeometry::groupOutlinePath(outline);
     const float a = group.isEnabled() ? 1.0f : 0.5f;
 
-    g.setColour(black(light ? 0.18f : 0.65f));
+    g.setColour(textdraw::black(light ? 0.18f : 0.65f));
     g.strokePath(path, juce::PathStrokeType(1.0f));
     if (!light)
     {
-        g.setColour(white(0.06f));
+        g.setColour(textdraw::white(0.06f));
         g.strokePath(path, juce::PathStrokeType(1.0f), juce::AffineTransform::translation(0.0f, 1.0f));
     }
 
@@ -197,7 +195,7 @@ void LoudnessLookAndFeel::drawGroupComponentOutline(juce::Graphics& g, int width
     const auto box = outline.titleBox;
     if (!light)
     {
-        g.setColour(black(0.7f * a));
+        g.setColour(textdraw::black(0.7f * a));
         g.drawText(text, box.translated(1, 2), juce::Justification::centred, true);
     }
     g.setColour((light ? foregroundColour : group.findColour(juce::GroupComponent::textColourId))
