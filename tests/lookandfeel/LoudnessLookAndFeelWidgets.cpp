@@ -348,6 +348,50 @@ TEST_F(LoudnessLookAndFeelWidgets, MinRelativeSlidersFillFromTheirMinimum)
                     .fills.empty());
 }
 
+TEST_F(LoudnessLookAndFeelWidgets, KnobsAndSlidersDropTheirMarksWhereTheyShould)
+{
+    auto& lf = dark();
+    juce::Slider knob(juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setSize(100, 100);
+    const float start = 1.2f * juce::MathConstants<float>::pi, end = 2.8f * juce::MathConstants<float>::pi;
+    const auto fills = [&](int size, float proportion)
+    {
+        return record(100, 100,
+                      [&](juce::Graphics& g)
+                      { lf.drawRotarySlider(g, 0, 0, size, size, proportion, start, end, knob); })
+            .fills.size();
+    };
+    EXPECT_EQ(fills(12, 0.5f), 0u) << "no room for a knob";
+    // At the start of the range: no value arc (its three strokes and the three of its glow).
+    EXPECT_EQ(fills(100, 0.5f) - fills(100, 0.0f), 6u);
+    // Disabled: no pointer (its soft dot and two strokes).
+    const auto enabled = fills(100, 0.5f);
+    knob.setEnabled(false);
+    EXPECT_EQ(enabled - fills(100, 0.5f), 3u);
+
+    // A disabled linear slider loses its thumb's grip line.
+    juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider.setSize(200, 20);
+    const auto linear = [&]
+    {
+        return record(200, 20,
+                      [&](juce::Graphics& g) {
+                          lf.drawLinearSlider(g, 10, 0, 180, 20, 100.0f, 10.0f, 10.0f,
+                                              juce::Slider::LinearHorizontal, slider);
+                      })
+            .fills;
+    };
+    const auto on = linear();
+    const auto thumb = widgetsgeo::linearThumb(widgetsgeo::linearSlider(10, 0, 180, 20, false), 100.0f);
+    const WidgetsRect grip(thumb.getCentreX() - 0.5f, thumb.getY() + 0.3f * 12.0f, 1.0f,
+                           thumb.getHeight() - 0.6f * 12.0f);
+    EXPECT_TRUE(std::any_of(on.begin(), on.end(), [&](const auto& f) { return f.bounds == grip; }));
+    slider.setEnabled(false);
+    const auto off = linear();
+    EXPECT_EQ(on.size() - off.size(), 1u);
+    EXPECT_FALSE(std::any_of(off.begin(), off.end(), [&](const auto& f) { return f.bounds == grip; }));
+}
+
 TEST_F(LoudnessLookAndFeelWidgets, SliderLayoutAndValueBoxThroughTheLookAndFeel)
 {
     auto& lf = light();
