@@ -131,6 +131,51 @@ TEST_F(LoudnessLookAndFeelWidgets, ButtonLooksAreChosenInTheirOrder)
     }
 }
 
+TEST_F(LoudnessLookAndFeelWidgets, SeparatorsIndicatorsAndShadowsOfTheButtonLooks)
+{
+    constexpr int w = 90, h = 26;
+    const auto body = widgetsgeo::bodyBounds(w, h);
+    const auto make = [](juce::TextButton& b, int connected)
+    {
+        b.setSize(w, h);
+        b.getProperties().set("themed", true);
+        b.setClickingTogglesState(true);
+        b.setToggleState(true, juce::dontSendNotification);
+        b.setConnectedEdges(connected);
+    };
+    // A segment joined on its right only: no separator of its own; its right neighbour draws it.
+    juce::TextButton first("A"), second("B");
+    make(first, juce::Button::ConnectedOnRight);
+    make(second, juce::Button::ConnectedOnLeft);
+    const auto background = [&](juce::TextButton& b, LoudnessLookAndFeel& lf)
+    {
+        return record(w, h,
+                      [&](juce::Graphics& g)
+                      { lf.drawButtonBackground(g, b, juce::Colours::red, false, false); });
+    };
+    EXPECT_FALSE(hasFill(background(first, light()), {0, 0, 1, body.getHeight()}));
+    EXPECT_TRUE(hasFill(background(second, light()), {0, 0, 1, body.getHeight()}));
+
+    // A disabled plain button that is on keeps its face but shows no on indicator.
+    juce::TextButton plain("Loudness");
+    make(plain, 0);
+    EXPECT_TRUE(hasFill(background(plain, light()), widgetsgeo::plainOnIndicator(body)[1]));
+    plain.setEnabled(false);
+    EXPECT_FALSE(hasFill(background(plain, light()), widgetsgeo::plainOnIndicator(body)[1]));
+    EXPECT_TRUE(hasFill(background(plain, light()), body));
+
+    // The leveler key casts the button shadow in a dark scheme only, and only when it stands alone.
+    const WidgetsRect innerShadow = body.expanded(1.0f).translated(1.5f, 1.75f);
+    for (const int connected : {0, static_cast<int>(juce::Button::ConnectedOnLeft)})
+    {
+        juce::TextButton key("Learn");
+        make(key, connected);
+        key.getProperties().set("levelerCompensationAction", true);
+        EXPECT_EQ(hasFill(background(key, dark()), innerShadow), connected == 0) << connected;
+        EXPECT_FALSE(hasFill(background(key, light()), innerShadow)) << connected;
+    }
+}
+
 TEST_F(LoudnessLookAndFeelWidgets, UnthemedWidgetsLookAsJuceDrawsThem)
 {
     auto& lf = light();
