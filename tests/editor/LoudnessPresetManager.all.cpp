@@ -165,9 +165,19 @@ TEST_F(EditorTest, PresetManagerHidesTheFirstPresetAndLoadsByItemId)
     EXPECT_EQ(open.list().getBounds(),
               juce::Rectangle<int>(10, 18, content.getWidth() - 20, content.getHeight() - 54));
 
-    // Opening again replaces the window.
-    rig.view->openPresetManager(LoudnessPresetManager::presetMode);
-    EXPECT_NE(rig.view->m_presetManagerWindows[0].get(), nullptr);
+    // "<edit>" again replaces the window; its close button deletes the window through the slot.
+    const juce::Component::SafePointer<juce::Component> first(&window);
+    rig.view->m_presetManagerButton->triggerClick();
+    rig.pump();
+    EXPECT_EQ(first.getComponent(), nullptr);
+    auto* second = rig.view->m_presetManagerWindows[0].get();
+    ASSERT_NE(second, nullptr);
+    const juce::Component::SafePointer<juce::Component> secondRef(second);
+    ASSERT_NE(second->getCloseButton(), nullptr);
+    second->getCloseButton()->triggerClick();
+    rig.pump();
+    EXPECT_EQ(secondRef.getComponent(), nullptr);
+    EXPECT_EQ(rig.view->m_presetManagerWindows[0], nullptr);
 }
 
 TEST_F(EditorTest, PresetManagerSaveReplacesInsertsOrAppendsAndDeleteKeepsTheRest)

@@ -71,23 +71,33 @@ juce::FlexItem itemOf(juce::Component& component, float width)
     return juce::FlexItem(component).withWidth(width).withHeight(kRowHeight);
 }
 
-/** An alert with OK (1, Return) and Cancel (0, Escape), no icon, in the Normal role's look and
-    feel, through the GUI's dialog provider; with a field name it holds that text field. */
+/** An alert of the manager in the Normal role's look and feel: the buttons return 1, 2, ...
+    and the last one 0 (Return presses the first, Escape the last). */
+LoudnessDialogProvider::AlertRequest makeAlert(LoudnessPresetManager& manager, juce::MessageBoxIconType icon,
+                                               const juce::String& title, const juce::String& message,
+                                               std::initializer_list<const char*> buttons)
+{
+    LoudnessDialogProvider::AlertRequest request;
+    request.options = juce::MessageBoxOptions()
+                          .withIconType(icon)
+                          .withTitle(title)
+                          .withMessage(message)
+                          .withAssociatedComponent(&manager);
+    for (const auto* button : buttons)
+        request.options = request.options.withButton(button);
+    request.lookAndFeel =
+        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL);
+    return request;
+}
+
+/** OK (1) or Cancel (0) without an icon, through the GUI's dialog provider; with a field name
+    the window holds that text field. */
 LoudnessDialogProvider::AlertAnswer askOkCancel(LoudnessPresetManager& manager, const juce::String& title,
                                                 const juce::String& message,
                                                 const juce::String& fieldName = {},
                                                 const juce::String& fieldText = {})
 {
-    LoudnessDialogProvider::AlertRequest request;
-    request.options = juce::MessageBoxOptions()
-                          .withIconType(juce::MessageBoxIconType::NoIcon)
-                          .withTitle(title)
-                          .withMessage(message)
-                          .withButton("OK")
-                          .withButton("Cancel")
-                          .withAssociatedComponent(&manager);
-    request.lookAndFeel =
-        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL);
+    auto request = makeAlert(manager, juce::MessageBoxIconType::NoIcon, title, message, {"OK", "Cancel"});
     request.textFieldName = fieldName;
     request.textFieldInitial = fieldText;
     return LoudnessDialogProvider::current().runAlert(request);
@@ -144,16 +154,8 @@ juce::File LoudnessPresetManager::Dialogs::chooseExportFile(LoudnessPresetManage
 void LoudnessPresetManager::Dialogs::showFailure(LoudnessPresetManager& manager, const juce::String& title,
                                                  const juce::String& message)
 {
-    LoudnessDialogProvider::AlertRequest request;
-    request.options = juce::MessageBoxOptions()
-                          .withIconType(juce::MessageBoxIconType::WarningIcon)
-                          .withTitle(title)
-                          .withMessage(message)
-                          .withButton("OK")
-                          .withAssociatedComponent(&manager);
-    request.lookAndFeel =
-        LoudnessGuiLookAndFeel::get(manager.lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL);
-    LoudnessDialogProvider::current().runAlert(request);
+    LoudnessDialogProvider::current().runAlert(
+        preset_manager::makeAlert(manager, juce::MessageBoxIconType::WarningIcon, title, message, {"OK"}));
 }
 
 //==================================================================================================
