@@ -196,6 +196,18 @@ TEST_F(EditorTest, BrowserButtonsAndKeysMoveLoadAndClose)
     EXPECT_EQ(loadedId(), 1);
     EXPECT_FALSE(browser.isVisible());
 
+    // Escape on the browser itself closes it too.
+    rig.view->openPresetBrowser();
+    EXPECT_TRUE(rig.pressKey(browser, juce::KeyPress::escapeKey));
+    EXPECT_FALSE(browser.isVisible());
+
+    // A click on a result row loads that row's preset and closes.
+    rig.view->openPresetBrowser();
+    const auto rowArea = browser.m_presetList.getRowPosition(2, true);
+    rig.click(browser.getLocalPoint(&browser.m_presetList, rowArea.getCentre()));
+    EXPECT_EQ(loadedId(), 3);
+    EXPECT_FALSE(browser.isVisible());
+
     // A toggle writes its option.
     rig.view->openPresetBrowser();
     browser.m_loadVisualsToggle.setToggleState(false, juce::dontSendNotification);
