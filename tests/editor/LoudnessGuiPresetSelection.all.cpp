@@ -222,9 +222,10 @@ TEST_F(EditorTest, AnUnnamedEntryKeepsTheIdsOfTheFollowingPresetsAndThemes)
     rig.setPresets("[" + test::userPreset("A", value(2)) +
                    ", {\"options\": {\"version\": 2}, \"parametersFloat\": {\"" +
                    PluginParams::getFloatParamId(test::kPresetTestFloat) + "\": " + juce::String(value(3)) +
-                   "}}, " + test::userPreset("C", value(4)) + ", " + test::userPreset("D", value(5)) + "]");
+                   "}}, " + test::userPreset("C", value(4)) + ", " + test::userPreset("D", value(5)) + ", " +
+                   test::userPreset("C", value(6)) + "]");
     auto& box = rig.presetBox();
-    ASSERT_EQ(box.getNumItems(), 3);
+    ASSERT_EQ(box.getNumItems(), 4);
     EXPECT_EQ(box.getItemId(1), 3);
     EXPECT_EQ(box.getItemText(1), "C");
 
@@ -232,6 +233,8 @@ TEST_F(EditorTest, AnUnnamedEntryKeepsTheIdsOfTheFollowingPresetsAndThemes)
     EXPECT_FLOAT_EQ(rig.engine().getFloat(test::kPresetTestFloat), value(4))
         << "C, not the entry at position 2";
     EXPECT_EQ(rig.view->m_presetBrowserButton->getButtonText(), "C");
+    rig.view->loadPresetByIndex(5);
+    EXPECT_FLOAT_EQ(rig.engine().getFloat(test::kPresetTestFloat), value(6)) << "the second C, not the first";
     rig.view->loadPresetByIndex(4);
     EXPECT_FLOAT_EQ(rig.engine().getFloat(test::kPresetTestFloat), value(5));
     rig.view->stepPreset(-1);

@@ -3,7 +3,8 @@
 // the "Presets ..." button and the placement of the preset browser.
 //
 // Item ids are 1-based positions in the stored lists and entries without a name get no item,
-// so ids may have gaps: every lookup goes by item id, never by item position.
+// so ids may have gaps: every lookup goes by item id, never by item position, and a chosen item
+// applies the entry at its id (two entries of one name each apply their own).
 
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
 
@@ -61,6 +62,24 @@ juce::String itemTextOfId(const juce::ComboBox& box, int id)
 const juce::Array<juce::var>* listOf(const juce::var& document, const char* key)
 {
     return document.getProperty(key, {}).getArray();
+}
+
+/** The entry an item id stands for (id - 1 in the document's list); void when there is none.
+    Taken by position, not by name, so that of two entries with one name each item applies its
+    own. The stores' lock guards the entry against a migration on the host's thread. */
+juce::var entryOfId(Loudness& engine, const juce::var& document, const char* key, int id)
+{
+    const std::lock_guard<std::recursive_mutex> lock(engine.getPresetsMutex());
+    const auto* list = listOf(document, key);
+    return list != nullptr && id >= 1 && id <= list->size() ? list->getReference(id - 1) : juce::var();
+}
+
+/** Applies a theme entry (a void one applies nothing) and reloads the look and feel's colours. */
+void applyThemeEntry(Loudness& engine, LoudnessLookAndFeelManager* lookAndFeelManager, const juce::var& entry)
+{
+    static_cast<LoudnessPresets<1>&>(engine).applyPreset(entry, true);
+    if (lookAndFeelManager != nullptr)
+        lookAndFeelManager->loadThemeColours(engine);
 }
 
 /** Refills a box with one item per entry whose name is not empty; id = position + 1. */
@@ -314,7 +333,7 @@ void LoudnessGuiStandard::applyPresetSelection(bool force)
     if (m_presetChanged && id > 0)
     {
         auto& presets = static_cast<LoudnessPresets<0>&>(*loudness);
-        const auto entry = presets.findPreset(preset_selection::itemTextOfId(*m_presetComboBox, id));
+        const auto entry = preset_selection::entryOfId(*loudness, loudness->getPresets(), "presets", id);
         presets.resetBeforeApply(entry);
         bool loadVisuals = false;
         {
@@ -360,7 +379,9 @@ void LoudnessGuiStandard::applyThemeSelection(bool force)
     if (m_themeChanged)
     {
         const int id = m_themeComboBox->getSelectedId();
-        applyTheme(preset_selection::itemTextOfId(*m_themeComboBox, id).toStdString());
+        preset_selection::applyThemeEntry(
+            *loudness, lookAndFeelManager,
+            preset_selection::entryOfId(*loudness, loudness->getThemes(), "themes", id));
         m_lastThemeId = id;
         m_themeChanged = false;
         loudness->notifyStateChanged();
@@ -385,7 +406,10 @@ void LoudnessGuiStandard::applyRangePresetSelection(int kind)
     if (m_rangePresetChanged[slot])
     {
         const int id = box->getSelectedId();
-        applyRangePreset(preset_selection::itemTextOfId(*box, id).toStdString(), kind);
+        loudness->applyRangePreset(preset_selection::entryOfId(*loudness, loudness->getRangePresetList(kind),
+                                                               LoudnessRangePresets::getSettingsKey(kind),
+                                                               id),
+                                   kind);
         if (kind == LoudnessRangePresets::sourceRange)
             loudness->setLearnSource(false);
         else if (kind == LoudnessRangePresets::targetRange)
@@ -407,10 +431,8 @@ void LoudnessGuiStandard::applyTheme(const std::string& name)
 {
     if (loudness == nullptr)
         return;
-    auto& themes = static_cast<LoudnessPresets<1>&>(*loudness);
-    themes.applyPreset(themes.findPreset(juce::String(name)), true);
-    if (lookAndFeelManager != nullptr)
-        lookAndFeelManager->loadThemeColours(*loudness);
+    preset_selection::applyThemeEntry(*loudness, lookAndFeelManager,
+                                      loudness->LoudnessPresets<1>::findPreset(juce::String(name)));
 }
 
 void LoudnessGuiStandard::applyRangePreset(const std::string& name, int kind)
