@@ -175,6 +175,18 @@ TEST_F(EditorTest, UpAndDownOnThePresetsButtonStepThroughThePresetsWrappingBothW
     const auto loaded = [&] { return rig.presetBox().getSelectedId(); };
     const auto valueOf = [&](int id) { return test::presetValue(processor, id + 1); };
 
+    // The host hears of every program change.
+    struct ProgramChanges : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            count += details.programChanged ? 1 : 0;
+        }
+        int count = 0;
+    } host;
+    processor.addListener(&host);
+
     // From no selection Up gives the last preset and its value reaches the engine.
     EXPECT_TRUE(rig.pressKey(button, juce::KeyPress::upKey));
     EXPECT_EQ(loaded(), 5);
@@ -188,6 +200,7 @@ TEST_F(EditorTest, UpAndDownOnThePresetsButtonStepThroughThePresetsWrappingBothW
     EXPECT_FLOAT_EQ(rig.engine().getFloat(test::kPresetTestFloat), valueOf(1));
     EXPECT_TRUE(rig.pressKey(button, juce::KeyPress::upKey));
     EXPECT_EQ(loaded(), 5);
+    EXPECT_EQ(host.count, 3);
 
     // Keys with a modifier, and keys from another component, step nothing.
     rig.pressKey(button, juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier);
@@ -209,6 +222,7 @@ TEST_F(EditorTest, UpAndDownOnThePresetsButtonStepThroughThePresetsWrappingBothW
     rig.view->applyDirtyParameters();
     EXPECT_EQ(loaded(), 0);
     EXPECT_EQ(button.getButtonText(), "Custom Settings");
+    processor.removeListener(&host);
 }
 
 TEST_F(EditorTest, AnUnnamedEntryKeepsTheIdsOfTheFollowingPresetsAndThemes)

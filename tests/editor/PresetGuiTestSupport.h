@@ -41,7 +41,9 @@ inline void storeSettingsKeys(bool standalone, const std::vector<std::pair<juce:
     ASSERT_TRUE(settings.save());
 }
 
-/** A main view attached to an editor of the given build, on a window of its own. */
+/** A main view of its own, attached to an open editor of the given build whose bundle points at
+    it while the rig lives (the editor's own main view stays, with the bundle it had), on a window
+    of its own: the page layouts do not place the preset controls, so the rig places them. */
 class PresetGuiRig
 {
 public:
@@ -51,6 +53,8 @@ public:
     {
         view = std::make_unique<LoudnessGuiStandard>(*rig.processor);
         view->setSize(width, height);
+        previousView = editor.guiStandard;
+        previousComponents = editor.guiComponents;
         editor.guiStandard = view.get();
         editor.guiComponents = &view->m_components;
         editor.attachObserver(view.get());
@@ -66,8 +70,8 @@ public:
         {
             view->removeFromDesktop();
             editor.detachObserver(view.get());
-            editor.guiStandard = nullptr;
-            editor.guiComponents = nullptr;
+            editor.guiStandard = previousView;
+            editor.guiComponents = previousComponents;
             view.reset();
         }
     }
@@ -124,6 +128,10 @@ public:
     EditorRig rig;
     LoudnessAudioProcessorEditor& editor;
     std::unique_ptr<LoudnessGuiStandard> view;
+
+private:
+    LoudnessGuiStandard* previousView = nullptr;
+    LoudnessGuiComponents* previousComponents = nullptr;
 };
 
 /** A user preset setting the test float (and an optional extra JSON member text). */
