@@ -143,17 +143,20 @@ TEST_F(DialogProviderTest, AlertTextFieldStartsWithItsTextAndReturnsWhatTheUserT
     auto request = okCancelRequest();
     request.textFieldName = "name";
     request.textFieldInitial = "My preset";
-    const auto answer = runAlertAnswering(request,
-                                          [](juce::AlertWindow* window)
-                                          {
-                                              ASSERT_NE(window, nullptr);
-                                              auto* editor = window->getTextEditor("name");
-                                              ASSERT_NE(editor, nullptr);
-                                              EXPECT_EQ(editor->getText(), "My preset");
-                                              editor->setText("Renamed");
-                                              static_cast<juce::Component*>(window)->keyPressed(
-                                                  juce::KeyPress(juce::KeyPress::returnKey));
-                                          });
+    const auto answer = runAlertAnswering(
+        request,
+        [](juce::AlertWindow* window)
+        {
+            ASSERT_NE(window, nullptr);
+            auto* editor = window->getTextEditor("name");
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->getText(), "My preset");
+            EXPECT_TRUE(editor->hasKeyboardFocus(false));
+            EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, 9))
+                << "typing replaces the proposed text";
+            editor->setText("Renamed");
+            static_cast<juce::Component*>(window)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        });
     EXPECT_EQ(answer.result, 1);
     EXPECT_EQ(answer.text, "Renamed");
 }

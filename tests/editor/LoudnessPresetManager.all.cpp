@@ -477,7 +477,8 @@ TEST_F(EditorTest, PresetManagerAsksItsQuestionsThroughTheDialogProvider)
         {
             alerts.push_back(request.options.getTitle() + " | " + request.options.getMessage() + " | " +
                              request.options.getButtonText(0) + "/" + request.options.getButtonText(1) +
-                             " | " + request.textFieldName + "=" + request.textFieldInitial);
+                             " | " + request.textFieldName + "=" + request.textFieldInitial + " " +
+                             request.textFieldLabel);
             EXPECT_NE(request.lookAndFeel, nullptr);
             return {result, "Via provider"};
         }
@@ -500,7 +501,7 @@ TEST_F(EditorTest, PresetManagerAsksItsQuestionsThroughTheDialogProvider)
     manager.saveCurrent();
     ASSERT_EQ(answers.alerts.size(), 1u);
     EXPECT_EQ(answers.alerts[0],
-              "Enter preset name | Please enter the new preset name: | OK/Cancel | text=U1");
+              "Enter preset name | Please enter the new preset name: | OK/Cancel | text=U1 Name:");
     EXPECT_EQ(manager.getList().getLast()["name"].toString(), "Via provider");
 
     answers.result = 0;

@@ -10,7 +10,17 @@ LoudnessDialogProvider::AlertAnswer LoudnessDialogProvider::runAlert(const Alert
     if (request.lookAndFeel != nullptr)
         window.setLookAndFeel(request.lookAndFeel);
     if (request.textFieldName.isNotEmpty())
-        window.addTextEditor(request.textFieldName, request.textFieldInitial);
+    {
+        window.addTextEditor(request.textFieldName, request.textFieldInitial, request.textFieldLabel);
+        // The field takes the focus once the modal loop shows the window.
+        juce::MessageManager::callAsync(
+            [field =
+                 juce::Component::SafePointer<juce::TextEditor>(window.getTextEditor(request.textFieldName))]
+            {
+                if (field != nullptr && field->isShowing())
+                    field->grabKeyboardFocus();
+            });
+    }
 
     const int count = options.getNumButtons();
     for (int i = 0; i < count; ++i)

@@ -27,9 +27,11 @@ public:
         /** The window's look and feel; null: the associated component's, else the default. */
         juce::LookAndFeel* lookAndFeel = nullptr;
         /** With a name, the window holds a single-line text field of that name showing
-            `textFieldInitial`. */
+            `textFieldInitial`, labelled `textFieldLabel`; the field takes the keyboard focus
+            and selects its whole text when it gets it. */
         juce::String textFieldName;
         juce::String textFieldInitial;
+        juce::String textFieldLabel;
     };
 
     /** What the user chose in an alert window. */

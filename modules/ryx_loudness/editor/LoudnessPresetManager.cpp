@@ -100,6 +100,7 @@ LoudnessDialogProvider::AlertAnswer askOkCancel(LoudnessPresetManager& manager, 
     auto request = makeAlert(manager, juce::MessageBoxIconType::NoIcon, title, message, {"OK", "Cancel"});
     request.textFieldName = fieldName;
     request.textFieldInitial = fieldText;
+    request.textFieldLabel = fieldName.isNotEmpty() ? "Name:" : "";
     return LoudnessDialogProvider::current().runAlert(request);
 }
 
