@@ -418,6 +418,8 @@ TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
     EditorRig rig(false);
     // The theme colours as the engine's prepare loads them (a prepare itself is slow here).
     rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
+    // Without the panel layer and with an empty hud, the frame's own layers are the background.
+    rig.engine().setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
     auto& editor = rig.open();
     const int width = editor.getWidth();
     const int height = editor.getHeight();

@@ -1,6 +1,7 @@
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 
 #include <ryx_loudness/editor/LoudnessGui.h>
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
@@ -54,9 +55,13 @@ LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcesso
 
     if (!isUnitTestMode())
     {
-        // Repainted on demand: the frame pipeline asks for frames when something changed.
+        // Repainted on demand: a repaint of the component tree or a renderer asks for a frame.
+        // The context paints no components: the component layer is painted on the message
+        // thread after each repaint and drawn by the frame itself, over its own layers.
+        glRenderer = std::make_unique<LoudnessOpenGLRenderer>(*this);
+        glRenderer->setEditorSize(getWidth(), getHeight());
         openGLContext.setRenderer(this);
-        openGLContext.setComponentPaintingEnabled(true);
+        openGLContext.setComponentPaintingEnabled(false);
         openGLContext.setContinuousRepainting(false);
         openGLContext.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
         openGLContext.attachTo(*this);
@@ -68,6 +73,8 @@ LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcesso
         editor_main::applyNormalLookAndFeel(lookAndFeelManager, juce::Desktop::getInstance().getComponent(0));
 
     addAndMakeVisible(content);
+    if (glRenderer != nullptr)
+        glRenderer->watchComponentLayer(content);
     setWantsKeyboardFocus(true);
     loudnessProcessor.editorOpened(this);
     if (testWindow != nullptr)
@@ -88,6 +95,7 @@ LoudnessAudioProcessorEditor::~LoudnessAudioProcessorEditor()
     {
         openGLContext.detach();
         openGLContext.setRenderer(nullptr);
+        glRenderer.reset();
         detachObserver(gui.get());
     }
 
@@ -153,6 +161,8 @@ void LoudnessAudioProcessorEditor::resized()
 {
     if (content != nullptr)
         content->setBounds(getLocalBounds());
+    if (glRenderer != nullptr)
+        glRenderer->setEditorSize(getWidth(), getHeight());
     if (isTestMode())
         return;
     const auto* peer = getPeer();
@@ -179,7 +189,8 @@ void LoudnessAudioProcessorEditor::filesDropped(const juce::StringArray& files, 
 //==================================================================================================
 void LoudnessAudioProcessorEditor::newOpenGLContextCreated()
 {
-    // The shader programs and render targets are built here by the frame pipeline.
+    if (glRenderer != nullptr)
+        glRenderer->newOpenGLContextCreated();
 }
 
 void LoudnessAudioProcessorEditor::renderOpenGL()
@@ -189,16 +200,10 @@ void LoudnessAudioProcessorEditor::renderOpenGL()
 
 void LoudnessAudioProcessorEditor::renderFrame()
 {
-    // Until the panel passes exist a frame is the background colour; the framework draws the
-    // component layer over it.
     // Declared first, so a requested capture frame ends on every path out of the frame.
     const LoudnessEditorCaptureFrames::FrameScope captureFrame(captureFrames.get());
-    const juce::ScopedNoDenormals noDenormals;
-    const std::lock_guard<std::mutex> lock(interfaceMutex);
-    const auto background = lookAndFeelManager != nullptr
-                                ? lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_NORMAL)
-                                : juce::Colours::black;
-    juce::OpenGLHelpers::clear(background);
+    if (glRenderer != nullptr)
+        glRenderer->renderFrame([this] { glRenderer->drawComponentLayer(); });
 }
 
 //==================================================================================================
@@ -234,8 +239,7 @@ void LoudnessAudioProcessorEditor::setRendererStatusText(const std::string& text
 
 void LoudnessAudioProcessorEditor::openGLContextClosing()
 {
-    const std::lock_guard<std::mutex> lock(rendererListMutex);
-    for (auto* renderer : renderers)
-        renderer->releaseCache();
+    if (glRenderer != nullptr)
+        glRenderer->openGLContextClosing();
 }
 } // namespace ryx

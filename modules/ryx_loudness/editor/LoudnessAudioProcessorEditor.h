@@ -18,6 +18,7 @@
 
 namespace ryx
 {
+class LoudnessOpenGLRenderer;
 class LoudnessGui;
 class PluginTestGui;
 
@@ -95,6 +96,9 @@ public:
     LoudnessAudioProcessor& getLoudnessProcessor() const noexcept { return loudnessProcessor; }
     /** The attached OpenGL context (not attached under "--unit-tests"). */
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
+    /** The frame pipeline: programs, render targets, passes and the quad batch renderers draw
+        with; null under "--unit-tests". */
+    LoudnessOpenGLRenderer* getOpenGLRenderer() const noexcept { return glRenderer.get(); }
 
     //==============================================================================================
     // Renderers and the mutexes of the frame (lock order: interface mutex, then renderer list).
@@ -144,6 +148,8 @@ public:
     void openGLContextClosing() override;
 
 private:
+    friend class LoudnessOpenGLRenderer;
+
     void renderFrame();
     void resetAfterParameterReset();
     void setSizeRules(bool resizable, int minWidth, int minHeight, int maxWidth, int maxHeight);
@@ -161,6 +167,7 @@ private:
     std::unique_ptr<LoudnessGui> gui;
     juce::Component* content = nullptr;
     juce::OpenGLContext openGLContext;
+    std::unique_ptr<LoudnessOpenGLRenderer> glRenderer;
 
     /** Capture runs only; built before the context attaches, destroyed after it detached. */
     std::unique_ptr<LoudnessEditorCaptureFrames> captureFrames;

@@ -1,0 +1,748 @@
+// The editor's OpenGL frame on Mesa: context checks, programs, render targets, the frame's
+// passes, the panel rows and a screenshot of the component layer over GL content.
+
+#include "editor/EditorTestSupport.h"
+#include "support/TestArtefacts.h"
+
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+
+#include <RyxProduct.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ryx
+{
+namespace
+{
+using test::EditorRig;
+using test::EditorTest;
+using namespace juce::gl;
+
+/** Reports another version text; counts draws; everything else is the real driver. */
+class ProbeGL : public LoudnessGL
+{
+public:
+    explicit ProbeGL(std::string versionToUse = {})
+        : version(std::move(versionToUse))
+    {
+    }
+    std::string getVersionString() override
+    {
+        return version.empty() ? LoudnessGL::getVersionString() : version;
+    }
+    void drawTriangles(int count) override
+    {
+        ++draws;
+        LoudnessGL::drawTriangles(count);
+    }
+    std::string version;
+    std::atomic<int> draws{0};
+};
+
+/** Runs `job` on the editor's render thread with its context current and waits for it. */
+bool onRenderThread(LoudnessAudioProcessorEditor& editor, std::function<void()> job)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    editor.getOpenGLContext().executeOnGLThread(
+        [job = std::move(job), done](juce::OpenGLContext&)
+        {
+            job();
+            *done = true;
+        },
+        false);
+    return test::pumpUntil([done] { return done->load(); }, 20000);
+}
+
+/** The bound draw framebuffer's pixels as an image (top row first). Render thread. */
+juce::Image readPixels(int width, int height)
+{
+    std::vector<juce::uint8> rgba(static_cast<size_t>(width * height * 4));
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    juce::Image image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = rgba.data() + static_cast<size_t>((height - 1 - y) * width + x) * 4;
+            image.setPixelAt(x, y, juce::Colour(p[0], p[1], p[2], static_cast<juce::uint8>(255)));
+        }
+    return image;
+}
+
+/** Opens an editor on the desktop with the theme colours loaded, optionally with another GL
+    layer, and waits for its first frame (or the first cleared frame). */
+struct GLRig
+{
+    explicit GLRig(std::unique_ptr<LoudnessGL> gl = nullptr)
+        : rig(false)
+    {
+        rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
+        editor = &rig.open(false);
+        renderer = editor->getOpenGLRenderer();
+        if (gl != nullptr)
+            renderer->setGL(std::move(gl));
+        editor->setVisible(true);
+        editor->addToDesktop(juce::ComponentPeer::windowHasDropShadow);
+        test::pumpUntil([this] { return editor->isShowing(); });
+        frame();
+    }
+    /** One more frame, rendered on the render thread; true once it ran. */
+    bool frame()
+    {
+        return onRenderThread(*editor, [this] { editor->renderOpenGL(); });
+    }
+    EditorRig rig;
+    LoudnessAudioProcessorEditor* editor = nullptr;
+    LoudnessOpenGLRenderer* renderer = nullptr;
+};
+
+/** Sets "renderBPP" for the test and puts the old value back. */
+struct ScopedRenderBPP
+{
+    explicit ScopedRenderBPP(int bpp)
+    {
+        const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
+        saved = PluginGlobalOptions::get().renderBPP;
+        PluginGlobalOptions::get().renderBPP = bpp;
+    }
+    void set(int bpp)
+    {
+        const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
+        PluginGlobalOptions::get().renderBPP = bpp;
+    }
+    ~ScopedRenderBPP() { set(saved); }
+    int saved = 8;
+};
+} // namespace
+
+TEST_F(EditorTest, VersionTwoZeroIsUnusableAndClearsToTheNormalColour)
+{
+    GLRig gl(std::make_unique<ProbeGL>("2.0 Mesa"));
+    EXPECT_EQ(gl.renderer->getGLVersion(), 20);
+    EXPECT_FALSE(gl.renderer->isGLUsable());
+    for (int slot = 0; slot < LoudnessOpenGLRenderer::numPrograms; ++slot)
+        EXPECT_EQ(gl.renderer->getProgram(slot), nullptr);
+
+    juce::Image frame;
+    const int w = gl.editor->getWidth(), h = gl.editor->getHeight();
+    test::pump(200); // the component layer is painted by now: it must still not show
+    ASSERT_TRUE(onRenderThread(*gl.editor,
+                               [&]
+                               {
+                                   gl.editor->renderOpenGL();
+                                   frame = readPixels(w, h);
+                               }));
+    test::writeArtefactPng(frame, juce::String("editor/renderer-gl20-") + test::productArtefactName());
+    const auto background =
+        gl.rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+    // The corner resizer of the component layer is not drawn either.
+    for (const auto& p :
+         {juce::Point<int>(0, 0), juce::Point<int>(w / 2, h / 2), juce::Point<int>(w - 4, h - 4)})
+        EXPECT_EQ(frame.getPixelAt(p.x, p.y), background.withAlpha(1.0f)) << p.toString();
+    EXPECT_GT(gl.renderer->getFramesCleared(), 0u);
+    EXPECT_EQ(gl.renderer->getFramesRendered(), 0u);
+}
+
+TEST_F(EditorTest, VersionThreeThreeIsUsableAndEveryProgramBuilds)
+{
+    for (const char* version : {"3.3.0", ""})
+    {
+        GLRig gl(std::make_unique<ProbeGL>(version));
+        if (std::string(version) == "3.3.0")
+            EXPECT_EQ(gl.renderer->getGLVersion(), 33);
+        else
+            EXPECT_GE(gl.renderer->getGLVersion(), 32) << "Mesa's core context";
+        EXPECT_TRUE(gl.renderer->isGLUsable());
+        EXPECT_GE(gl.renderer->getMaxTextureSize(), 1024);
+        for (int slot = 0; slot < LoudnessOpenGLRenderer::numPrograms; ++slot)
+        {
+            ASSERT_NE(gl.renderer->getProgram(slot), nullptr) << "slot " << slot;
+            EXPECT_TRUE(gl.renderer->getAttributes(slot).has(QuadAttribute::position)) << slot;
+            EXPECT_TRUE(gl.renderer->getUniforms(slot).has(ShaderUniform::resolution)) << slot;
+        }
+        // The raster programs read the panel rectangles; the feedback programs the hud.
+        EXPECT_TRUE(
+            gl.renderer->getUniforms(LoudnessOpenGLRenderer::PROGRAM_RASTER_0).has(ShaderUniform::rectInner));
+        EXPECT_TRUE(gl.renderer->getAttributes(LoudnessOpenGLRenderer::PROGRAM_RASTER_0)
+                        .has(QuadAttribute::bucketCount));
+        EXPECT_TRUE(
+            gl.renderer->getUniforms(LoudnessOpenGLRenderer::PROGRAM_DELTA_0 + 3).has(ShaderUniform::center));
+        EXPECT_GT(gl.renderer->getFramesRendered(), 0u);
+    }
+}
+
+TEST_F(EditorTest, RenderTargetsAreCompleteAtEveryBitDepthAndAChangeRebuildsThem)
+{
+    ScopedRenderBPP bpp(8);
+    GLRig gl;
+    auto& gui = *gl.editor->getGui();
+    struct Expect
+    {
+        int bpp;
+        GLenum format;
+    };
+    for (const auto& e :
+         {Expect{8, GL_RGB8}, Expect{16, GL_RGB16F}, Expect{32, GL_RGB32F}, Expect{8, GL_RGB8}})
+    {
+        test::pump(100);
+        const auto generation = gl.renderer->getTextureBufferGeneration();
+        const int refreshes = gui.getCommandCount(LoudnessOpenEditors::fullRefresh);
+        const int applies = gui.getCommandCount(LoudnessOpenEditors::valuesChanged);
+        const bool changes = e.bpp != gl.renderer->getRenderBitDepth();
+        bpp.set(e.bpp);
+        std::array<GLenum, 3> status{};
+        ASSERT_TRUE(onRenderThread(*gl.editor,
+                                   [&]
+                                   {
+                                       gl.editor->renderOpenGL();
+                                       for (int t = 0; t < 3; ++t)
+                                       {
+                                           glBindFramebuffer(GL_FRAMEBUFFER,
+                                                             gl.renderer->getRenderTargetFrameBuffer(t));
+                                           status[static_cast<size_t>(t)] =
+                                               glCheckFramebufferStatus(GL_FRAMEBUFFER);
+                                       }
+                                       glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                                   }));
+        EXPECT_EQ(gl.renderer->getRenderBitDepth(), e.bpp);
+        EXPECT_EQ(gl.renderer->getRenderTargetFormat(), e.format) << "no fallback needed on Mesa";
+        for (const auto s : status)
+            EXPECT_EQ(s, static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE)) << e.bpp;
+        test::pump(100);
+        if (changes)
+        {
+            EXPECT_EQ(gl.renderer->getTextureBufferGeneration(), generation + 1);
+            EXPECT_GT(gui.getCommandCount(LoudnessOpenEditors::fullRefresh), refreshes);
+            EXPECT_GE(gui.getCommandCount(LoudnessOpenEditors::valuesChanged), applies);
+        }
+        else
+        {
+            EXPECT_EQ(gl.renderer->getTextureBufferGeneration(), generation);
+        }
+    }
+}
+
+TEST_F(EditorTest, WarmUpReachesOneAfterTwentyFramesAndStays)
+{
+    GLRig gl;
+    std::vector<std::pair<std::uint64_t, float>> seen;
+    ASSERT_TRUE(onRenderThread(*gl.editor,
+                               [&]
+                               {
+                                   for (int i = 0; i < 30; ++i)
+                                   {
+                                       gl.editor->renderOpenGL();
+                                       seen.emplace_back(gl.renderer->getFramesRendered(),
+                                                         gl.renderer->getWarmUp());
+                                   }
+                               }));
+    for (const auto& [frames, warm] : seen)
+    {
+        if (frames >= 20)
+            EXPECT_EQ(warm, 1.0f) << frames;
+        else
+            EXPECT_NEAR(warm, 0.05f * static_cast<float>(frames), 1e-5f) << frames;
+    }
+    EXPECT_EQ(seen.back().second, 1.0f);
+}
+
+TEST_F(EditorTest, PanelParamOneAtZeroSkipsThePanelPass)
+{
+    auto probe = std::make_unique<ProbeGL>();
+    auto* counter = probe.get();
+    GLRig gl(std::move(probe));
+    auto& engine = gl.rig.engine();
+    const auto drawsPerFrame = [&]
+    {
+        int before = 0, after = 0;
+        EXPECT_TRUE(onRenderThread(*gl.editor,
+                                   [&]
+                                   {
+                                       gl.editor->renderOpenGL();
+                                       before = counter->draws.load();
+                                       gl.editor->renderOpenGL();
+                                       after = counter->draws.load();
+                                   }));
+        return after - before;
+    };
+    engine.setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.5f);
+    const int withPanel = drawsPerFrame();
+    engine.setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
+    const int withoutPanel = drawsPerFrame();
+    EXPECT_EQ(withPanel - withoutPanel, 1);
+}
+
+namespace
+{
+/** A renderer that draws `panels` panels a frame and, with `quad`, a green threshold quad over
+    the whole target. */
+class TestRenderer : public LoudnessAudioProcessorEditor::Renderer
+{
+public:
+    TestRenderer(LoudnessAudioProcessorEditor& editorToUse, int panelCount, int bucketCount, bool drawQuad)
+        : editor(editorToUse)
+        , panels(panelCount)
+        , buckets(bucketCount)
+        , quad(drawQuad)
+    {
+        editor.addRenderer(this);
+    }
+    ~TestRenderer() override { editor.removeRenderer(this); }
+
+    void render(unsigned int, unsigned int) override
+    {
+        auto& r = *editor.getOpenGLRenderer();
+        rows.clear();
+        data.assign(static_cast<size_t>(buckets * 4), 0.5f);
+        for (int p = 0; p < panels; ++p)
+        {
+            RasterPanelSpec spec;
+            spec.overscan = spec.inner = {0.0f, 0.0f, 10.0f, 10.0f};
+            spec.bucketCount = static_cast<float>(buckets);
+            spec.data = data.data();
+            rows.push_back(r.getPanelRow());
+            r.renderPanel(spec);
+        }
+        rows.push_back(r.getPanelRow());
+    }
+    void prepareRender() override
+    {
+        if (!quad)
+            return;
+        auto& r = *editor.getOpenGLRenderer();
+        r.addQuad(
+            {0.0f, 0.0f, static_cast<float>(r.getRenderWidth()), static_cast<float>(r.getRenderHeight())},
+            juce::Colour(0xff20e040), 0.0f, 0.0f, 0.0f);
+    }
+    void renderCached(juce::LowLevelGraphicsContext&) override {}
+
+    LoudnessAudioProcessorEditor& editor;
+    const int panels;
+    const int buckets;
+    const bool quad;
+    std::vector<float> data;
+    /** The panel row before each panel and after the last; render thread. */
+    std::vector<int> rows;
+};
+} // namespace
+
+TEST_F(EditorTest, SixtyFourPanelRowsPerFrameAndOverlongRowsAreCut)
+{
+    GLRig gl;
+    // 100000 buckets: far beyond the render width.
+    TestRenderer panels(*gl.editor, 70, 100000, false);
+    std::vector<int> rows;
+    GLint size = 0;
+    ASSERT_TRUE(onRenderThread(*gl.editor,
+                               [&]
+                               {
+                                   gl.editor->renderOpenGL();
+                                   rows = panels.rows;
+                                   glBindTexture(GL_TEXTURE_BUFFER, gl.renderer->getTextureBufferTexture());
+                                   glGetTexLevelParameteriv(GL_TEXTURE_BUFFER, 0, GL_TEXTURE_BUFFER_SIZE,
+                                                            &size);
+                                   glBindTexture(GL_TEXTURE_BUFFER, 0);
+                               }));
+    // Every frame counts its rows from 0; nothing was written past the buffer (the sanitizer and
+    // the driver stay quiet, and the buffer is still its size).
+    ASSERT_EQ(rows.size(), 71u);
+    for (int p = 0; p <= 70; ++p)
+        EXPECT_EQ(rows[static_cast<size_t>(p)], p);
+    EXPECT_EQ(size, gl.renderer->getRenderWidth() * 1024);
+}
+
+TEST_F(EditorTest, ScreenshotShowsTheComponentLayerOverTheGLContent)
+{
+    GLRig gl;
+    auto& engine = gl.rig.engine();
+    engine.setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
+    TestRenderer quad(*gl.editor, 0, 0, true);
+    // The hud covers the window, so the threshold quad shows everywhere but the edges.
+    gl.renderer->setHud(
+        {0.0f, 0.0f, static_cast<float>(gl.editor->getWidth()), static_cast<float>(gl.editor->getHeight())});
+
+    juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider.setRange(0.0, 1.0);
+    slider.setValue(0.5);
+    slider.setColour(juce::Slider::thumbColourId, juce::Colours::red);
+    slider.setColour(juce::Slider::trackColourId, juce::Colours::blue);
+    slider.setColour(juce::Slider::backgroundColourId, juce::Colours::yellow);
+    slider.setBounds(200, 250, 400, 40);
+    gl.editor->getContent()->addAndMakeVisible(slider);
+    test::pump(300);
+
+    const int w = gl.editor->getWidth(), h = gl.editor->getHeight();
+    juce::Image frame;
+    ASSERT_TRUE(onRenderThread(*gl.editor,
+                               [&]
+                               {
+                                   gl.editor->renderOpenGL();
+                                   frame = readPixels(w, h);
+                               }));
+    gl.editor->getContent()->removeChildComponent(&slider);
+    test::writeArtefactPng(frame, juce::String("editor/renderer-layers-") + test::productArtefactName());
+
+    // The slider's thumb (red) and track (blue) of the component layer...
+    const auto isRed = [](juce::Colour c)
+    { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; };
+    const auto isBlue = [](juce::Colour c)
+    { return c.getBlue() > 200 && c.getRed() < 60 && c.getGreen() < 60; };
+    const auto isGreenish = [](juce::Colour c)
+    { return c.getGreen() > c.getRed() + 15 && c.getGreen() > c.getBlue() + 15; };
+    EXPECT_TRUE(isRed(frame.getPixelAt(400, 270))) << frame.getPixelAt(400, 270).toString();
+    EXPECT_TRUE(isBlue(frame.getPixelAt(300, 270))) << frame.getPixelAt(300, 270).toString();
+    // ...over the green quad of the GL content, which shows beside it.
+    EXPECT_TRUE(isGreenish(frame.getPixelAt(100, 100))) << frame.getPixelAt(100, 100).toString();
+    EXPECT_TRUE(isGreenish(frame.getPixelAt(400, 400))) << frame.getPixelAt(400, 400).toString();
+}
+} // namespace ryx
+
+//==================================================================================================
+// Shader pixel tests: one program drawn with fixed uniforms into a 64 x 36 float target, read back
+// and compared with the formulas computed here.
+namespace ryx
+{
+namespace
+{
+constexpr int kShaderW = 64, kShaderH = 36, kTexels = 4;
+using Rgba = std::array<float, 4>;
+
+/** The 4 x 4 panel and meter pictures (nearest sampling): distinct per texel. */
+Rgba panelTexel(int tx, int ty)
+{
+    return {tx / 3.0f, ty / 3.0f, 0.5f, 1.0f};
+}
+Rgba meterTexel(int tx, int ty)
+{
+    return {0.2f + 0.2f * tx, 0.8f - 0.2f * ty, 0.4f, 1.0f};
+}
+
+Rgba sample(Rgba (*texel)(int, int), float u, float v)
+{
+    const int tx = juce::jlimit(0, kTexels - 1, static_cast<int>(std::floor(u * kTexels)));
+    const int ty = juce::jlimit(0, kTexels - 1, static_cast<int>(std::floor(v * kTexels)));
+    return texel(tx, ty);
+}
+
+Rgba mixRgba(const Rgba& a, const Rgba& b, float t)
+{
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t,
+            a[3] + (b[3] - a[3]) * t};
+}
+
+float linearstep(float a, float b, float c)
+{
+    return juce::jlimit(0.0f, 1.0f, (c - a) / (b - a));
+}
+
+/** The uniforms of one draw. */
+struct ShaderSetup
+{
+    Rgba background{0.1f, 0.2f, 0.3f, 1.0f};
+    Rgba foreground{0.9f, 0.6f, 0.3f, 1.0f};
+    Rgba hud{16.0f, 9.0f, 32.0f, 18.0f};
+    Rgba panelParam{0.7f, 0.0f, 0.0f, 0.0f};
+    Rgba shaderParam{0.0f, 0.0f, 0.0f, 0.0f};
+    Rgba deltaFieldParam{1.0f, 1.0f, 0.0f, 0.0f};
+    float deltaFieldWeight = 1.0f;
+    Rgba vertexColour{0.2f, 1.0f, 0.4f, 0.75f};
+};
+
+Rgba panelColour(const ShaderSetup& s, float u, float v, float weight)
+{
+    const auto p = sample(panelTexel, u, v);
+    return mixRgba(s.background, s.foreground, 0.333f * (p[0] + p[1] + p[2]) * weight);
+}
+
+/** Hud bounds in fragment coordinates (left, right, down, up) and the inner-hud test. */
+Rgba hudBounds(const ShaderSetup& s)
+{
+    return {s.hud[0], s.hud[0] + s.hud[2], kShaderH - (s.hud[1] + s.hud[3]), kShaderH - s.hud[1]};
+}
+bool inInnerHud(const ShaderSetup& s, float x, float y)
+{
+    const auto h = hudBounds(s);
+    const float ex = 2.0f * kShaderW / 1024.0f, ey = 2.0f * kShaderH / 576.0f;
+    return x >= h[0] + ex && x < h[1] - ex && y >= h[2] + ey && y < h[3] - ey;
+}
+
+/** Draws `slot` full-screen with `setup` over a cleared target holding the source picture (the
+    panel picture again) and returns the pixels, bottom row first. Render thread. */
+std::vector<Rgba> drawProgram(LoudnessOpenGLRenderer& renderer, int slot, const ShaderSetup& setup)
+{
+    std::vector<Rgba> pixels(static_cast<size_t>(kShaderW * kShaderH));
+    auto* program = renderer.getProgram(slot);
+    if (program == nullptr)
+        return {};
+    const auto makeTexture = [](Rgba (*texel)(int, int))
+    {
+        std::vector<float> data;
+        for (int y = 0; y < kTexels; ++y)
+            for (int x = 0; x < kTexels; ++x)
+                for (const float c : texel(x, y))
+                    data.push_back(c);
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kTexels, kTexels, 0, GL_RGBA, GL_FLOAT, data.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    };
+    const GLuint panel = makeTexture(panelTexel), meter = makeTexture(meterTexel),
+                 source = makeTexture(panelTexel);
+    GLuint target = 0, frameBuffer = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kShaderW, kShaderH, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glViewport(0, 0, kShaderW, kShaderH);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, meter);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, panel);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+
+    program->use();
+    const auto& u = renderer.getUniforms(slot);
+    const auto set4 = [&](ShaderUniform which, const Rgba& v)
+    {
+        if (u.has(which))
+            glUniform4f(u.get(which), v[0], v[1], v[2], v[3]);
+    };
+    set4(ShaderUniform::resolution, {kShaderW, kShaderH, 0.0f, 0.0f});
+    set4(ShaderUniform::themeParam, {1024.0f, 576.0f, 0.0f, 0.0f});
+    set4(ShaderUniform::background, setup.background);
+    set4(ShaderUniform::foreground, setup.foreground);
+    set4(ShaderUniform::hud, setup.hud);
+    set4(ShaderUniform::panelParam, setup.panelParam);
+    set4(ShaderUniform::shaderParam, setup.shaderParam);
+    set4(ShaderUniform::deltaFieldParam, setup.deltaFieldParam);
+    if (u.has(ShaderUniform::center))
+        glUniform2f(u.get(ShaderUniform::center), 0.0f, 0.0f);
+    if (u.has(ShaderUniform::deltaFieldWeight))
+        glUniform1f(u.get(ShaderUniform::deltaFieldWeight), setup.deltaFieldWeight);
+    for (const auto& [which, unit] :
+         {std::pair{ShaderUniform::sourceTexture, 0}, std::pair{ShaderUniform::panelTexture, 1},
+          std::pair{ShaderUniform::meterTexture, 2}})
+        if (u.has(which))
+            glUniform1i(u.get(which), unit);
+
+    auto& batch = renderer.getQuadBatch();
+    const int w = batch.getRenderWidth(), h = batch.getRenderHeight();
+    renderer.getGL().bindVertexArray(batch.getVertexArray());
+    batch.setRenderSize(kShaderW, kShaderH);
+    batch.resetQuads(false);
+    batch.addQuad({0.0f, 0.0f, static_cast<float>(kShaderW), static_cast<float>(kShaderH)},
+                  juce::Colour::fromFloatRGBA(setup.vertexColour[0], setup.vertexColour[1],
+                                              setup.vertexColour[2], setup.vertexColour[3]),
+                  0.0f, 0.0f, 0.0f);
+    batch.flushQuads(renderer.getGL(), renderer.getAttributes(slot));
+    batch.setRenderSize(w, h);
+    renderer.getGL().bindVertexArray(0);
+
+    glFinish();
+    glReadPixels(0, 0, kShaderW, kShaderH, GL_RGBA, GL_FLOAT, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &frameBuffer);
+    for (const GLuint t : {panel, meter, source, target})
+        glDeleteTextures(1, &t);
+    return pixels;
+}
+
+/** Largest channel difference between the picture and the reference. */
+float compare(const std::vector<Rgba>& pixels, const std::function<Rgba(float x, float y)>& reference,
+              juce::String& worst)
+{
+    float largest = 0.0f;
+    for (int y = 0; y < kShaderH; ++y)
+        for (int x = 0; x < kShaderW; ++x)
+        {
+            const auto expected = reference(x + 0.5f, y + 0.5f);
+            const auto& actual = pixels[static_cast<size_t>(y * kShaderW + x)];
+            for (size_t c = 0; c < 4; ++c)
+                if (const float d = std::abs(actual[c] - expected[c]); d > largest)
+                {
+                    largest = d;
+                    worst = "(" + juce::String(x) + ", " + juce::String(y) + ") channel " +
+                            juce::String((int)c) + ": " + juce::String(actual[c]) + " instead of " +
+                            juce::String(expected[c]);
+                }
+        }
+    return largest;
+}
+
+/** Writes a drawn picture for people to look at (alpha shown over black). */
+void writeShaderPng(const std::vector<Rgba>& pixels, const juce::String& name)
+{
+    juce::Image image(juce::Image::ARGB, kShaderW * 4, kShaderH * 4, false, juce::SoftwareImageType());
+    for (int y = 0; y < kShaderH * 4; ++y)
+        for (int x = 0; x < kShaderW * 4; ++x)
+        {
+            const auto& p = pixels[static_cast<size_t>((kShaderH - 1 - y / 4) * kShaderW + x / 4)];
+            image.setPixelAt(x, y, juce::Colour::fromFloatRGBA(p[0] * p[3], p[1] * p[3], p[2] * p[3], 1.0f));
+        }
+    test::writeArtefactPng(image, "editor/shaders/" + name);
+}
+
+// Float differences between the driver and this reference stay far below one 8-bit step.
+constexpr float kShaderTolerance = 0.002f;
+} // namespace
+
+TEST_F(EditorTest, ShaderPixelsMatchTheirFormulas)
+{
+    GLRig gl;
+    auto& r = *gl.renderer;
+    ShaderSetup setup;
+    const float ex = 2.0f * kShaderW / 1024.0f, ey = 2.0f * kShaderH / 576.0f;
+
+    const auto panelReference = [&](const ShaderSetup& s)
+    {
+        return [&s, ex, ey](float x, float y) -> Rgba
+        {
+            const float u = x / kShaderW, v = y / kShaderH;
+            if (s.hud[2] == 0.0f || s.hud[3] == 0.0f)
+            {
+                auto c = panelColour(s, u, v, 0.5f);
+                c[3] = s.panelParam[0];
+                return c;
+            }
+            const auto pn = panelColour(s, u, v, 1.0f);
+            Rgba c{s.background[0], s.background[1], s.background[2], 0.0f};
+            if (!(s.hud[2] == kShaderW && s.hud[3] == kShaderH))
+            {
+                const auto h = hudBounds(s);
+                const float f1 = linearstep(h[0], h[0] + ex, x) * linearstep(h[1], h[1] - ex, x) *
+                                 linearstep(h[2], h[2] + ey, y) * linearstep(h[3], h[3] - ey, y);
+                c = mixRgba(s.background, c, f1);
+                const float f2 = linearstep(h[0] - ex, h[0], x) * linearstep(h[1] + ex, h[1], x) *
+                                 linearstep(h[2] - ey, h[2], y) * linearstep(h[3] + ey, h[3], y);
+                c = mixRgba(pn, c, juce::jlimit(0.0f, 1.0f, f2 + 0.25f));
+            }
+            c[3] = std::min(c[3], s.panelParam[0]);
+            return c;
+        };
+    };
+
+    struct Case
+    {
+        const char* name;
+        int slot;
+        Rgba hud;
+        std::function<Rgba(float, float)> reference;
+    };
+    ShaderSetup hudZero = setup, hudFull = setup, hudPart = setup;
+    hudZero.hud = {0, 0, 0, 0};
+    hudFull.hud = {0, 0, kShaderW, kShaderH};
+    const std::vector<std::pair<Case, ShaderSetup*>> cases{
+        {{"panel-hud-0", LoudnessOpenGLRenderer::PROGRAM_PANEL, {}, panelReference(hudZero)}, &hudZero},
+        {{"panel-hud-target", LoudnessOpenGLRenderer::PROGRAM_PANEL, {}, panelReference(hudFull)}, &hudFull},
+        {{"panel-hud-part", LoudnessOpenGLRenderer::PROGRAM_PANEL, {}, panelReference(hudPart)}, &hudPart},
+        {{"nodelta",
+          LoudnessOpenGLRenderer::PROGRAM_NODELTA,
+          {},
+          [&](float x, float y) -> Rgba
+          {
+              if (inInnerHud(setup, x, y))
+                  return mixRgba(panelColour(setup, x / kShaderW, y / kShaderH, 1.0f), setup.background,
+                                 0.9f);
+              return {setup.background[0], setup.background[1], setup.background[2], 0.0f};
+          }},
+         &setup},
+        {{"threshold",
+          LoudnessOpenGLRenderer::PROGRAM_THRESHOLD,
+          {},
+          [&](float x, float y) -> Rgba
+          {
+              if (!inInnerHud(setup, x, y))
+                  return {setup.background[0], setup.background[1], setup.background[2], 0.0f};
+              const auto m = sample(meterTexel, x / kShaderW, y / kShaderH);
+              auto c = mixRgba(setup.background, setup.vertexColour,
+                               std::max(0.0f, 0.333f * (m[0] + m[1] + m[2])));
+              c[3] = setup.vertexColour[3];
+              return c;
+          }},
+         &setup},
+        {{"overlay",
+          LoudnessOpenGLRenderer::PROGRAM_OVERLAY,
+          {},
+          [](float x, float y) { return sample(panelTexel, x / kShaderW, y / kShaderH); }},
+         &setup},
+    };
+    for (const auto& [c, s] : cases)
+    {
+        std::vector<Rgba> pixels;
+        ASSERT_TRUE(onRenderThread(*gl.editor, [&] { pixels = drawProgram(r, c.slot, *s); }));
+        ASSERT_FALSE(pixels.empty()) << c.name;
+        writeShaderPng(pixels, c.name);
+        juce::String worst;
+        EXPECT_LE(compare(pixels, c.reference, worst), kShaderTolerance) << c.name << " " << worst;
+    }
+}
+
+TEST_F(EditorTest, FeedbackProgramsWithoutDisplacementAgreeWithTheFormula)
+{
+    GLRig gl;
+    auto& r = *gl.renderer;
+    ShaderSetup setup;
+    setup.deltaFieldParam = {1.7f, 0.6f, 3.0f, 0.0f}; // w 0: no displacement in any program
+    std::array<std::vector<Rgba>, 6> pictures;
+    for (int type = 0; type < 6; ++type)
+    {
+        ASSERT_TRUE(onRenderThread(*gl.editor,
+                                   [&]
+                                   {
+                                       pictures[static_cast<size_t>(type)] = drawProgram(
+                                           r, LoudnessOpenGLRenderer::PROGRAM_DELTA_0 + type, setup);
+                                   }));
+        ASSERT_FALSE(pictures[static_cast<size_t>(type)].empty()) << type;
+        writeShaderPng(pictures[static_cast<size_t>(type)], "feedback-" + juce::String(type));
+    }
+    for (int type = 1; type < 6; ++type)
+        EXPECT_EQ(pictures[static_cast<size_t>(type)], pictures[0]) << "feedback program " << type;
+
+    // With shaderParam.x 2 the fetch is all panel background (the noise cannot lower the mix
+    // below 1), so only the grain inside the inner hud (at most 0.02) is not computed here.
+    setup.shaderParam = {2.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<Rgba> pixels;
+    ASSERT_TRUE(onRenderThread(*gl.editor, [&]
+                               { pixels = drawProgram(r, LoudnessOpenGLRenderer::PROGRAM_DELTA_0, setup); }));
+    float outside = 0.0f, inside = 0.0f;
+    for (int y = 0; y < kShaderH; ++y)
+        for (int x = 0; x < kShaderW; ++x)
+        {
+            const float fx = x + 0.5f, fy = y + 0.5f;
+            const bool hud = inInnerHud(setup, fx, fy);
+            auto p = panelColour(setup, (fx - 0.5f) / kShaderW, (fy - 0.5f) / kShaderH, 1.0f);
+            p = mixRgba(p, setup.background, hud ? 0.85f : 0.95f);
+            if (hud)
+            {
+                const float d = std::sqrt((fx / kShaderW - 0.5f) * (fx / kShaderW - 0.5f) +
+                                          (fy / kShaderH - 0.5f) * (fy / kShaderH - 0.5f));
+                const float t = juce::jlimit(0.0f, 1.0f, (d - 0.35f) / 0.6f);
+                const float vignette = 1.0f - 0.10f * t * t * (3.0f - 2.0f * t);
+                for (size_t c = 0; c < 3; ++c)
+                    p[c] *= vignette;
+            }
+            const auto& a = pixels[static_cast<size_t>(y * kShaderW + x)];
+            for (size_t c = 0; c < 4; ++c)
+                (hud ? inside : outside) = std::max(hud ? inside : outside, std::abs(a[c] - p[c]));
+        }
+    EXPECT_LE(outside, kShaderTolerance);
+    EXPECT_LE(inside, 0.02f + kShaderTolerance);
+}
+} // namespace ryx
