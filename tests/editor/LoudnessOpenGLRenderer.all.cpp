@@ -41,8 +41,15 @@ public:
         ++draws;
         LoudnessGL::drawTriangles(count);
     }
+    bool isFrameBufferComplete(unsigned int format) override
+    {
+        return std::find(rejected.begin(), rejected.end(), format) == rejected.end() &&
+               LoudnessGL::isFrameBufferComplete(format);
+    }
     std::string version;
     std::atomic<int> draws{0};
+    /** Target formats reported as not renderable. */
+    std::vector<unsigned int> rejected;
 };
 
 /** Runs `job` on the editor's render thread with its context current and waits for it. */
@@ -226,6 +233,43 @@ TEST_F(EditorTest, RenderTargetsAreCompleteAtEveryBitDepthAndAChangeRebuildsThem
         {
             EXPECT_EQ(gl.renderer->getTextureBufferGeneration(), generation);
         }
+    }
+}
+
+TEST_F(EditorTest, FloatTargetsADriverCannotRenderToFallBackAndStillShowTheFrame)
+{
+    struct Case
+    {
+        int bpp;
+        std::vector<unsigned int> rejected;
+        GLenum format;
+    };
+    const Case cases[] = {{16, {GL_RGB16F}, GL_RGBA16F},
+                          {32, {GL_RGB32F}, GL_RGBA32F},
+                          {16, {GL_RGB16F, GL_RGBA16F}, GL_RGBA8},
+                          {32, {GL_RGB32F, GL_RGBA32F}, GL_RGBA8}};
+    for (const auto& c : cases)
+    {
+        ScopedRenderBPP bpp(c.bpp);
+        auto probe = std::make_unique<ProbeGL>();
+        probe->rejected = c.rejected;
+        GLRig gl(std::move(probe));
+        bpp.set(c.bpp); // after the settings file was read
+        gl.rig.engine().setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
+        juce::Image frame;
+        const int w = gl.editor->getWidth(), h = gl.editor->getHeight();
+        ASSERT_TRUE(onRenderThread(*gl.editor,
+                                   [&]
+                                   {
+                                       gl.editor->renderOpenGL();
+                                       frame = readPixels(w, h);
+                                   }));
+        EXPECT_EQ(gl.renderer->getRenderTargetFormat(), c.format) << c.bpp;
+        EXPECT_EQ(gl.renderer->getRenderBitDepth(), c.bpp);
+        // Not a black picture: the frame's background where no component paints.
+        const auto background =
+            gl.rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+        EXPECT_EQ(frame.getPixelAt(w / 2, h / 2), background.withAlpha(1.0f)) << c.bpp;
     }
 }
 
@@ -453,6 +497,12 @@ struct ShaderSetup
     Rgba deltaFieldParam{1.0f, 1.0f, 0.0f, 0.0f};
     float deltaFieldWeight = 1.0f;
     Rgba vertexColour{0.2f, 1.0f, 0.4f, 0.75f};
+    // Raster programs: the drawn quad (overscan), the inner and outer rectangles (x, y, width,
+    // height) and the buckets of texture row 0 (RGBA each).
+    Rgba overscan{0.0f, 0.0f, kShaderW, kShaderH};
+    Rgba inner{0.0f, 0.0f, kShaderW, kShaderH};
+    Rgba outer{0.0f, 0.0f, kShaderW, kShaderH};
+    std::vector<float> buckets;
 };
 
 Rgba panelColour(const ShaderSetup& s, float u, float v, float weight)
@@ -516,6 +566,21 @@ std::vector<Rgba> drawProgram(LoudnessOpenGLRenderer& renderer, int slot, const 
     glBindTexture(GL_TEXTURE_2D, panel);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source);
+    GLuint bucketBuffer = 0, bucketTexture = 0;
+    if (!setup.buckets.empty())
+    {
+        // Row 0 of a texture buffer as wide as the target, as the editor's content pass binds it.
+        std::vector<float> row(static_cast<size_t>(kShaderW * 4), 0.0f);
+        std::copy(setup.buckets.begin(), setup.buckets.end(), row.begin());
+        glGenBuffers(1, &bucketBuffer);
+        glBindBuffer(GL_TEXTURE_BUFFER, bucketBuffer);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(row.size() * sizeof(float)), row.data(),
+                     GL_STATIC_DRAW);
+        glGenTextures(1, &bucketTexture);
+        glBindTexture(GL_TEXTURE_BUFFER, bucketTexture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, bucketBuffer);
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    }
 
     program->use();
     const auto& u = renderer.getUniforms(slot);
@@ -532,6 +597,12 @@ std::vector<Rgba> drawProgram(LoudnessOpenGLRenderer& renderer, int slot, const 
     set4(ShaderUniform::panelParam, setup.panelParam);
     set4(ShaderUniform::shaderParam, setup.shaderParam);
     set4(ShaderUniform::deltaFieldParam, setup.deltaFieldParam);
+    set4(ShaderUniform::rectOverscan, setup.overscan);
+    set4(ShaderUniform::rectInner, setup.inner);
+    set4(ShaderUniform::rectOuter, setup.outer);
+    set4(ShaderUniform::bandBounds, {0.0f, 0.0f, 0.0f, 0.0f});
+    set4(ShaderUniform::bandColor, {0.0f, 0.0f, 0.0f, 0.0f});
+    set4(ShaderUniform::mousePos, {0.0f, 0.0f, 0.0f, 0.0f});
     if (u.has(ShaderUniform::center))
         glUniform2f(u.get(ShaderUniform::center), 0.0f, 0.0f);
     if (u.has(ShaderUniform::deltaFieldWeight))
@@ -547,20 +618,26 @@ std::vector<Rgba> drawProgram(LoudnessOpenGLRenderer& renderer, int slot, const 
     renderer.getGL().bindVertexArray(batch.getVertexArray());
     batch.setRenderSize(kShaderW, kShaderH);
     batch.resetQuads(false);
-    batch.addQuad({0.0f, 0.0f, static_cast<float>(kShaderW), static_cast<float>(kShaderH)},
+    batch.addQuad({setup.overscan[0], setup.overscan[1], setup.overscan[2], setup.overscan[3]},
                   juce::Colour::fromFloatRGBA(setup.vertexColour[0], setup.vertexColour[1],
                                               setup.vertexColour[2], setup.vertexColour[3]),
-                  0.0f, 0.0f, 0.0f);
+                  0.0f, static_cast<float>(setup.buckets.size() / 4), 0.0f);
     batch.flushQuads(renderer.getGL(), renderer.getAttributes(slot));
     batch.setRenderSize(w, h);
     renderer.getGL().bindVertexArray(0);
+    if (const auto error = glGetError(); error != GL_NO_ERROR)
+        ADD_FAILURE() << "GL error " << error << " drawing program " << slot;
 
     glFinish();
     glReadPixels(0, 0, kShaderW, kShaderH, GL_RGBA, GL_FLOAT, pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &frameBuffer);
-    for (const GLuint t : {panel, meter, source, target})
-        glDeleteTextures(1, &t);
+    for (const GLuint t : {panel, meter, source, target, bucketTexture})
+        if (t != 0)
+            glDeleteTextures(1, &t);
+    if (bucketBuffer != 0)
+        glDeleteBuffers(1, &bucketBuffer);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
     return pixels;
 }
 
@@ -744,5 +821,130 @@ TEST_F(EditorTest, FeedbackProgramsWithoutDisplacementAgreeWithTheFormula)
         }
     EXPECT_LE(outside, kShaderTolerance);
     EXPECT_LE(inside, 0.02f + kShaderTolerance);
+}
+} // namespace ryx
+
+namespace ryx
+{
+namespace
+{
+float smoothstepRef(float a, float b, float x)
+{
+    const float t = juce::jlimit(0.0f, 1.0f, (x - a) / (b - a));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float segmentDistanceRef(float pm, float pc, float am, float ac, float bm, float bc)
+{
+    const float abm = bm - am, abc = bc - ac;
+    const float len2 = abm * abm + abc * abc;
+    const float t = len2 > 0.0f ? juce::jlimit(0.0f, 1.0f, ((pm - am) * abm + (pc - ac) * abc) / len2) : 0.0f;
+    const float dm = pm - (am + t * abm), dc = pc - (ac + t * abc);
+    return std::sqrt(dm * dm + dc * dc);
+}
+
+/** A raster program's colour at a fragment, sloped mode, no dots, no band, no split edges;
+    (0, 0, 0, 0) where nothing is drawn. */
+Rgba rasterReference(const ShaderSetup& s, bool rotate, bool flip, float x, float y)
+{
+    const auto& o = s.overscan;
+    if (x < o[0] || x >= o[0] + o[2] || y < o[1] || y >= o[1] + o[3])
+        return {0, 0, 0, 0};
+    const auto mainStart = [rotate](const Rgba& r) { return rotate ? r[1] : r[0]; };
+    const auto mainSize = [rotate](const Rgba& r) { return rotate ? r[3] : r[2]; };
+    const auto crossStart = [rotate](const Rgba& r) { return rotate ? r[0] : r[1]; };
+    const auto crossSize = [rotate](const Rgba& r) { return rotate ? r[2] : r[3]; };
+    const float m = rotate ? y : x, c = rotate ? x : y;
+    if (m < mainStart(s.inner) || m >= mainStart(s.inner) + mainSize(s.inner))
+        return {0, 0, 0, 0};
+    const float scale = kShaderW / 1024.0f; // = kShaderH / 576
+    const float E = s.shaderParam[2] * 15.0f * scale;
+    const int count = static_cast<int>(s.buckets.size() / 4);
+    const float bucketSize = mainSize(o) / static_cast<float>(count);
+    const float u = 1.0f - (x - o[0]) / o[2], v = (y - o[1]) / o[3];
+    const float n = rotate ? v : 1.0f - u;
+    const int k = static_cast<int>(n * static_cast<float>(count));
+    const int first = std::max(0, k - 3), last = std::min(count, k + 3);
+    const auto bucket = [&](int j, int channel)
+    { return s.buckets[static_cast<size_t>(juce::jlimit(0, count - 1, j) * 4 + channel)]; };
+    const auto position = [&](int j) { return mainStart(o) + bucketSize * static_cast<float>(j); };
+    const auto value = [&](int j, int channel) { return crossStart(o) + bucket(j, channel) * crossSize(o); };
+
+    float d = rotate ? static_cast<float>(kShaderH) : static_cast<float>(kShaderW);
+    bool fill = false;
+    float fillUpper = 0, fillLower = 0;
+    for (int j = first + 1; j <= last; ++j)
+    {
+        const float pa = position(j - 1), pb = position(j);
+        const float ua = value(j - 1, 1), ub = value(j, 1), la = value(j - 1, 2), lb = value(j, 2);
+        d = std::min(d, segmentDistanceRef(m, c, pa, ua, pb, ub));
+        if (bucket(j - 1, 3) > 0.0f)
+            d = std::min(d, segmentDistanceRef(m, c, pa, la, pb, lb));
+        if (!fill && pa <= m && m < pb)
+        {
+            const float f = (m - pa) / (pb - pa);
+            fillUpper = ua + (ub - ua) * f;
+            fillLower = la + (lb - la) * f;
+            fill = true;
+        }
+    }
+    float mu = u, mv = v;
+    if (flip)
+        (rotate ? mu : mv) = 1.0f - (rotate ? mu : mv);
+    mu -= std::floor(mu);
+    mv -= std::floor(mv);
+    const auto meter = sample(meterTexel, mu, mv);
+    const auto M =
+        mixRgba(s.background, s.vertexColour, std::max(0.0f, 0.333f * (meter[0] + meter[1] + meter[2])));
+    const auto L1 = mixRgba(s.background, M, 0.72f), L2 = mixRgba(s.background, M, 0.84f);
+    Rgba L3{s.background[0], s.background[1], s.background[2], 0.0f};
+    if (fill && c >= std::min(fillUpper, fillLower) && c < std::max(fillUpper, fillLower))
+        L3 = {M[0], M[1], M[2], s.shaderParam[1]};
+    const float w1 = smoothstepRef(0.0f, 0.5f * E, d), w2 = smoothstepRef(0.5f * E, 1.5f * E, d),
+                w3 = smoothstepRef(1.5f * E, 2.0f * E, d);
+    return mixRgba(mixRgba(mixRgba(s.vertexColour, L1, w1), L2, w2), L3, w3);
+}
+} // namespace
+
+TEST_F(EditorTest, RasterProgramsMatchTheirFormulaAndDrawNothingOutsideTheInnerRectangle)
+{
+    GLRig gl;
+    auto& r = *gl.renderer;
+    for (int program = 0; program < 4; ++program)
+    {
+        const bool rotate = (program & 1) != 0, flip = (program & 2) != 0;
+        ShaderSetup setup;
+        setup.vertexColour = {1.0f, 0.4f, 0.2f, 1.0f};
+        setup.shaderParam = {0.0f, 0.6f, 4.0f, 0.0f}; // fill 0.6, lines 3.75 px
+        setup.overscan = {4.0f, 4.0f, 56.0f, 28.0f};
+        // Narrower than the overscan along the main axis; the outer rectangle is the inner one.
+        setup.inner = rotate ? Rgba{4.0f, 8.0f, 56.0f, 20.0f} : Rgba{10.0f, 4.0f, 44.0f, 28.0f};
+        setup.outer = setup.inner;
+        for (int k = 0; k < 8; ++k)
+            for (const float value : {0.0f, 0.6f + 0.25f * std::sin(static_cast<float>(k)), 0.15f + 0.03f * k,
+                                      k % 2 == 0 ? 1.0f : 0.0f})
+                setup.buckets.push_back(value);
+
+        std::vector<Rgba> pixels;
+        ASSERT_TRUE(onRenderThread(
+            *gl.editor,
+            [&] { pixels = drawProgram(r, LoudnessOpenGLRenderer::PROGRAM_RASTER_0 + program, setup); }));
+        ASSERT_FALSE(pixels.empty()) << program;
+        writeShaderPng(pixels, "raster-" + juce::String(program));
+        juce::String worst;
+        EXPECT_LE(
+            compare(
+                pixels, [&](float x, float y) { return rasterReference(setup, rotate, flip, x, y); }, worst),
+            0.01f)
+            << "raster " << program << " " << worst;
+        // Beside the inner rectangle along the main axis the target keeps its cleared pixels.
+        const int m0 = rotate ? 5 : 6;
+        for (int cross = 0; cross < (rotate ? kShaderW : kShaderH); ++cross)
+        {
+            const auto& p =
+                pixels[static_cast<size_t>(rotate ? m0 * kShaderW + cross : cross * kShaderW + m0)];
+            EXPECT_EQ(p[3], 0.0f) << "raster " << program << " at " << cross;
+        }
+    }
 }
 } // namespace ryx

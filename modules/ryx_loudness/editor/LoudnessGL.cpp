@@ -47,6 +47,11 @@ int LoudnessGL::getMaxTextureSize()
     return size;
 }
 
+bool LoudnessGL::isFrameBufferComplete(unsigned int /*format*/)
+{
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 unsigned int LoudnessGL::genVertexArray()
 {
     GLuint name = 0;

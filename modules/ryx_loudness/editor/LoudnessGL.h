@@ -23,6 +23,9 @@ public:
     virtual bool hasRequiredEntryPoints();
     /** GL_MAX_TEXTURE_SIZE. */
     virtual int getMaxTextureSize();
+    /** Whether the bound framebuffer, whose colour texture has the internal format `format`, is
+        complete (can be rendered to). */
+    virtual bool isFrameBufferComplete(unsigned int format);
 
     virtual unsigned int genVertexArray();
     virtual void bindVertexArray(unsigned int vertexArray);

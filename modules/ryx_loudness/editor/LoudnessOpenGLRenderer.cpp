@@ -262,7 +262,7 @@ void LoudnessOpenGLRenderer::createRenderTargets(int width, int height, int bitD
             glGenFramebuffers(1, &target.frameBuffer);
             glBindFramebuffer(GL_FRAMEBUFFER, target.frameBuffer);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            if (gl->isFrameBufferComplete(format))
             {
                 renderTargetFormat = format;
                 break;
