@@ -326,7 +326,7 @@ TEST_F(EditorTest, PanelParamOneAtZeroSkipsThePanelPass)
 namespace
 {
 /** A renderer that draws `panels` panels a frame and, with `quad`, a green threshold quad over
-    the whole target. */
+    the whole target and a magenta block into the cached layer. */
 class TestRenderer : public LoudnessAudioProcessorEditor::Renderer
 {
 public:
@@ -365,7 +365,14 @@ public:
             {0.0f, 0.0f, static_cast<float>(r.getRenderWidth()), static_cast<float>(r.getRenderHeight())},
             juce::Colour(0xff20e040), 0.0f, 0.0f, 0.0f);
     }
-    void renderCached(juce::LowLevelGraphicsContext&) override {}
+    void renderCached(juce::LowLevelGraphicsContext& context) override
+    {
+        if (!quad)
+            return;
+        // A magenta block near the top left of the cached layer.
+        context.setFill(juce::Colour(0xffff00ff));
+        context.fillRect(juce::Rectangle<int>(20, 20, 60, 40), false);
+    }
 
     LoudnessAudioProcessorEditor& editor;
     const int panels;
@@ -442,6 +449,9 @@ TEST_F(EditorTest, ScreenshotShowsTheComponentLayerOverTheGLContent)
     { return c.getGreen() > c.getRed() + 15 && c.getGreen() > c.getBlue() + 15; };
     EXPECT_TRUE(isRed(frame.getPixelAt(400, 270))) << frame.getPixelAt(400, 270).toString();
     EXPECT_TRUE(isBlue(frame.getPixelAt(300, 270))) << frame.getPixelAt(300, 270).toString();
+    // The renderer's cached layer, upright where it drew it.
+    EXPECT_EQ(frame.getPixelAt(40, 30), juce::Colour(0xffff00ff));
+    EXPECT_NE(frame.getPixelAt(40, 70), juce::Colour(0xffff00ff));
     // ...over the green quad of the GL content, which shows beside it.
     EXPECT_TRUE(isGreenish(frame.getPixelAt(100, 100))) << frame.getPixelAt(100, 100).toString();
     EXPECT_TRUE(isGreenish(frame.getPixelAt(400, 400))) << frame.getPixelAt(400, 400).toString();

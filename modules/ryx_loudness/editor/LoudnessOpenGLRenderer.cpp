@@ -365,6 +365,15 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
         }
         else
         {
+            // The theme pictures repeat (the raster programs wrap their meter coordinates).
+            for (const auto texture : {panelTexture, meterTexture})
+            {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            }
+            glBindTexture(GL_TEXTURE_2D, 0);
+
             const int other = 1 - currentTarget;
             clearWindow(backgroundColour(), windowWidth, windowHeight);
             if (milkMode)

@@ -1,0 +1,155 @@
+// The editor's OpenGL frame at 1024 x 576: frames per second while a renderer draws eight raster
+// panels of 512 buckets a frame and asks for the next frame at once, and the process's CPU load
+// while the editor sits idle (nothing repaints). Run under a display (xvfb-run on a server;
+// Mesa's llvmpipe renders there). Counters: "fps" frames per second of wall time; "idle_cpu_pct"
+// process CPU time over wall time in percent of one core.
+
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
+#include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+
+#include <RyxProduct.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+/** Eight panels of a moving curve per frame, through the editor's raster programs. */
+class PanelRenderer : public ryx::LoudnessAudioProcessorEditor::Renderer
+{
+public:
+    explicit PanelRenderer(ryx::LoudnessAudioProcessorEditor& editorToUse)
+        : editor(editorToUse)
+        , data(512 * 4)
+    {
+        editor.addRenderer(this);
+    }
+    ~PanelRenderer() override { editor.removeRenderer(this); }
+
+    void render(unsigned int, unsigned int) override
+    {
+        auto& r = *editor.getOpenGLRenderer();
+        phase += 0.05f;
+        for (size_t k = 0; k < 512; ++k)
+        {
+            data[k * 4 + 1] = 0.5f + 0.4f * std::sin(phase + 0.03f * static_cast<float>(k));
+            data[k * 4 + 2] = 0.1f;
+            data[k * 4 + 3] = 1.0f;
+        }
+        const float w = static_cast<float>(r.getRenderWidth()),
+                    h = static_cast<float>(r.getRenderHeight()) / 8.0f;
+        for (int p = 0; p < 8; ++p)
+        {
+            ryx::RasterPanelSpec spec;
+            spec.overscan = spec.inner = {0.0f, h * static_cast<float>(p), w, h};
+            spec.colour = 0xffe0a040;
+            spec.bucketCount = 512.0f;
+            spec.data = data.data();
+            r.renderPanel(spec);
+        }
+    }
+    void prepareRender() override {}
+    void renderCached(juce::LowLevelGraphicsContext&) override {}
+
+private:
+    ryx::LoudnessAudioProcessorEditor& editor;
+    std::vector<float> data;
+    float phase = 0.0f;
+};
+
+/** A processor with its editor on the desktop at 1024 x 576, showing its first frame. */
+struct EditorOnDesktop
+{
+    EditorOnDesktop()
+        : processor(std::make_unique<ryx::LoudnessAudioProcessor>(RyxProduct::processorName))
+    {
+        processor->getEngine().getLookAndFeelManager().loadThemeColours(processor->getEngine());
+        editor.reset(dynamic_cast<ryx::LoudnessAudioProcessorEditor*>(processor->createEditor()));
+        editor->setSize(1024, 576);
+        editor->setVisible(true);
+        editor->addToDesktop(0);
+        renderer = editor->getOpenGLRenderer();
+        pumpUntil([this] { return renderer->getFramesRendered() > 0; }, 20000);
+    }
+    ~EditorOnDesktop() { editor.reset(); }
+
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+        while (!done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        return true;
+    }
+
+    std::unique_ptr<ryx::LoudnessAudioProcessor> processor;
+    std::unique_ptr<ryx::LoudnessAudioProcessorEditor> editor;
+    ryx::LoudnessOpenGLRenderer* renderer = nullptr;
+};
+
+void EditorFramesWithPanels(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    EditorOnDesktop desktop;
+    PanelRenderer panels(*desktop.editor);
+    std::uint64_t frames = 0;
+    for (auto _ : state)
+    {
+        const auto before = desktop.renderer->getFramesRendered();
+        desktop.editor->getOpenGLContext().triggerRepaint();
+        if (!EditorOnDesktop::pumpUntil([&] { return desktop.renderer->getFramesRendered() > before; }, 5000))
+        {
+            state.SkipWithError("no frame within 5 s");
+            break;
+        }
+        frames += desktop.renderer->getFramesRendered() - before;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.SetLabel(juce::String(desktop.renderer->getRenderWidth()).toStdString() + " x " +
+                   juce::String(desktop.renderer->getRenderHeight()).toStdString() + ", renderBPP " +
+                   juce::String(desktop.renderer->getRenderBitDepth()).toStdString());
+}
+
+void EditorIdleCpu(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    EditorOnDesktop desktop;
+    // Let the opening settle (layout, first component layer) before measuring.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    for (auto _ : state)
+    {
+        const auto frames0 = desktop.renderer->getFramesRendered();
+        const double cpu0 = processCpuSeconds();
+        const double wall0 = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(3000);
+        const double cpu = processCpuSeconds() - cpu0;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+        state.counters["idle_cpu_pct"] = 100.0 * cpu / wall;
+        state.counters["idle_frames"] = static_cast<double>(desktop.renderer->getFramesRendered() - frames0);
+    }
+}
+} // namespace
+
+BENCHMARK(EditorFramesWithPanels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(EditorIdleCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK_MAIN();
