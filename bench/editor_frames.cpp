@@ -20,6 +20,9 @@
 #include <memory>
 #include <vector>
 
+/** tests/support/X11Quiet.cpp */
+void installQuietXErrorHandler();
+
 namespace
 {
 double processCpuSeconds()
@@ -77,7 +80,8 @@ private:
 struct EditorOnDesktop
 {
     EditorOnDesktop()
-        : processor(std::make_unique<ryx::LoudnessAudioProcessor>(RyxProduct::processorName))
+        : quiet((installQuietXErrorHandler(), true))
+        , processor(std::make_unique<ryx::LoudnessAudioProcessor>(ryx::RyxProduct::processorName))
     {
         processor->getEngine().getLookAndFeelManager().loadThemeColours(processor->getEngine());
         editor.reset(dynamic_cast<ryx::LoudnessAudioProcessorEditor*>(processor->createEditor()));
@@ -101,6 +105,7 @@ struct EditorOnDesktop
         return true;
     }
 
+    bool quiet;
     std::unique_ptr<ryx::LoudnessAudioProcessor> processor;
     std::unique_ptr<ryx::LoudnessAudioProcessorEditor> editor;
     ryx::LoudnessOpenGLRenderer* renderer = nullptr;
