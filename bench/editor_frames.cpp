@@ -1,6 +1,7 @@
 // The editor's OpenGL frame at 1024 x 576: frames per second while a renderer draws eight raster
-// panels of 512 buckets a frame and asks for the next frame at once, and the process's CPU load
-// while the editor sits idle (nothing repaints). Run under a display (xvfb-run on a server;
+// panels of 512 buckets a frame and asks for the next frame as soon as one is shown, the same with
+// the context rendering back to back (argument: the number of panels, 0 or 8), and the process's
+// CPU load while the editor sits idle (nothing repaints). Run under a display (xvfb-run on a server;
 // Mesa's llvmpipe renders there). Counters: "fps" frames per second of wall time; "idle_cpu_pct"
 // process CPU time over wall time in percent of one core.
 
@@ -37,8 +38,9 @@ double processCpuSeconds()
 class PanelRenderer : public ryx::LoudnessAudioProcessorEditor::Renderer
 {
 public:
-    explicit PanelRenderer(ryx::LoudnessAudioProcessorEditor& editorToUse)
+    PanelRenderer(ryx::LoudnessAudioProcessorEditor& editorToUse, int panelCount)
         : editor(editorToUse)
+        , panels(panelCount)
         , data(512 * 4)
     {
         editor.addRenderer(this);
@@ -72,6 +74,7 @@ public:
 
 private:
     ryx::LoudnessAudioProcessorEditor& editor;
+    const int panels;
     std::vector<float> data;
     float phase = 0.0f;
 };
@@ -115,7 +118,7 @@ void EditorFramesWithPanels(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     EditorOnDesktop desktop;
-    PanelRenderer panels(*desktop.editor);
+    PanelRenderer panels(*desktop.editor, 8);
     std::uint64_t frames = 0;
     for (auto _ : state)
     {
@@ -132,6 +135,24 @@ void EditorFramesWithPanels(benchmark::State& state)
     state.SetLabel(juce::String(desktop.renderer->getRenderWidth()).toStdString() + " x " +
                    juce::String(desktop.renderer->getRenderHeight()).toStdString() + ", renderBPP " +
                    juce::String(desktop.renderer->getRenderBitDepth()).toStdString());
+}
+
+void EditorFramesContinuous(benchmark::State& state)
+{
+    // The context renders back to back (as while the visualization animates every frame).
+    const juce::ScopedJuceInitialiser_GUI gui;
+    EditorOnDesktop desktop;
+    PanelRenderer panels(*desktop.editor, static_cast<int>(state.range(0)));
+    desktop.editor->getOpenGLContext().setContinuousRepainting(true);
+    double frames = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = desktop.renderer->getFramesRendered();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+        frames += static_cast<double>(desktop.renderer->getFramesRendered() - before);
+    }
+    desktop.editor->getOpenGLContext().setContinuousRepainting(false);
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
 void EditorIdleCpu(benchmark::State& state)
@@ -155,6 +176,12 @@ void EditorIdleCpu(benchmark::State& state)
 } // namespace
 
 BENCHMARK(EditorFramesWithPanels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(EditorFramesContinuous)
+    ->Arg(0)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(EditorIdleCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();
