@@ -185,6 +185,41 @@ TEST_F(EditorTest, VersionThreeThreeIsUsableAndEveryProgramBuilds)
     }
 }
 
+TEST_F(EditorTest, AProgramThatFailsToBuildLeavesItsSlotEmptyAndFramesGoOn)
+{
+    GLRig gl;
+    auto& engine = gl.rig.engine();
+    engine.setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.5f); // the panel pass runs
+    auto broken = juce::JSON::parse(juce::JSON::toString(engine.getShaders().getProperty("shaders", {})));
+    ASSERT_NE(broken.getDynamicObject(), nullptr);
+    broken.getDynamicObject()->setProperty("panelShader", "void main() { this is not a shader }");
+    broken.getDynamicObject()->setProperty("rasterShaders", juce::Array<juce::var>{juce::var("")});
+
+    std::array<bool, LoudnessOpenGLRenderer::numPrograms> present{};
+    std::uint64_t framesBefore = 0, framesAfter = 0;
+    ASSERT_TRUE(onRenderThread(*gl.editor,
+                               [&]
+                               {
+                                   gl.renderer->buildShaderPrograms(broken);
+                                   for (int slot = 0; slot < LoudnessOpenGLRenderer::numPrograms; ++slot)
+                                       present[static_cast<size_t>(slot)] =
+                                           gl.renderer->getProgram(slot) != nullptr;
+                                   framesBefore = gl.renderer->getFramesRendered();
+                                   gl.editor->renderOpenGL();
+                                   framesAfter = gl.renderer->getFramesRendered();
+                                   gl.renderer->buildShaderPrograms();
+                               }));
+    for (int slot = 0; slot < LoudnessOpenGLRenderer::numPrograms; ++slot)
+    {
+        const bool failed = slot == LoudnessOpenGLRenderer::PROGRAM_PANEL ||
+                            (slot >= LoudnessOpenGLRenderer::PROGRAM_RASTER_0 &&
+                             slot < LoudnessOpenGLRenderer::PROGRAM_RASTER_0 + 4);
+        EXPECT_EQ(present[static_cast<size_t>(slot)], !failed) << "slot " << slot;
+        EXPECT_EQ(gl.renderer->getAttributes(slot).has(QuadAttribute::position), true) << "rebuilt " << slot;
+    }
+    EXPECT_EQ(framesAfter, framesBefore + 1);
+}
+
 TEST_F(EditorTest, RenderTargetsAreCompleteAtEveryBitDepthAndAChangeRebuildsThem)
 {
     ScopedRenderBPP bpp(8);

@@ -152,8 +152,12 @@ void LoudnessOpenGLRenderer::newOpenGLContextCreated()
 
 void LoudnessOpenGLRenderer::buildShaderPrograms()
 {
-    const juce::var document =
-        editor.loudness != nullptr ? editor.loudness->getShaders().getProperty("shaders", {}) : juce::var();
+    buildShaderPrograms(editor.loudness != nullptr ? editor.loudness->getShaders().getProperty("shaders", {})
+                                                   : juce::var());
+}
+
+void LoudnessOpenGLRenderer::buildShaderPrograms(const juce::var& document)
+{
     const auto vertexSource = document.getProperty("vertexShader", {}).toString();
     const bool translate = glVersion.load() >= 30;
     for (int slot = 0; slot < numPrograms; ++slot)

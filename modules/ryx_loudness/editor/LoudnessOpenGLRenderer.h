@@ -66,6 +66,8 @@ public:
     /** Builds the fifteen programs from the engine's "shaders" document; a program that fails to
         compile or link leaves its slot empty. */
     void buildShaderPrograms();
+    /** The same from a given document (the object under "shaders"). */
+    void buildShaderPrograms(const juce::var& document);
     /** Brings the render targets, the texture buffer, the batch buffers and the cached
         component image up to date with the editor's size, the render scale and "renderBPP". */
     void updateRenderTargets();
