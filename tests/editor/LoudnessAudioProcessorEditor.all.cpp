@@ -455,7 +455,9 @@ TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
     test::writeArtefactPng(frame, juce::String("editor/") + RyxProduct::processorName + "-opengl");
     const auto background =
         rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
-    for (const auto& probe : {juce::Point<int>(0, 0), juce::Point<int>(width / 2, height / 2),
+    // Probes where the component layer leaves the frame's own colour: below the main tab bar, the
+    // middle, the last pixel.
+    for (const auto& probe : {juce::Point<int>(2, 40), juce::Point<int>(width / 2, height / 2),
                               juce::Point<int>(width - 1, height - 1)})
         EXPECT_EQ(frame.getPixelAt(probe.x, probe.y), background.withAlpha(1.0f)) << probe.toString();
 }
