@@ -268,36 +268,56 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
     makeBufferTexture(editor, true, texture);
     EXPECT_EQ(log.frames.load(), 120);
     EXPECT_EQ(log.glErrors.load(), 0);
-    EXPECT_EQ(plot->getFrameCounter(), 120u);
+    // The editor's own frames (each repaint of the plot asks for one) draw the plot too.
+    EXPECT_GE(plot->getFrameCounter(), 120u);
+
+    // Read what the last frame laid out on the render thread, between two frames.
+    std::vector<R> shownPanels, shownTransfers;
+    std::vector<MeasurementType> shownRoles;
+    {
+        std::atomic<bool> copied{false};
+        editor.getOpenGLContext().executeOnGLThread(
+            [&](juce::OpenGLContext&)
+            {
+                const std::lock_guard<std::mutex> frameLock(editor.getInterfaceMutex());
+                shownPanels = panels;
+                shownTransfers = transfers;
+                shownRoles = roles;
+                copied = true;
+            },
+            false);
+        ASSERT_TRUE(pumpUntil([&copied] { return copied.load(); }, 10000));
+    }
 
     // The picture: each drawn panel filled with its role colour where the layout put it.
     const auto file =
         writeArtefactPng(log.picture, juce::String("visualization/") + productArtefactName() + "-layout");
     EXPECT_TRUE(file.existsAsFile());
-    ASSERT_FALSE(panels.empty());
+    ASSERT_FALSE(shownPanels.empty());
     const auto& rects = plot->getRoleRects();
-    for (size_t i = 0; i < panels.size(); ++i)
+    for (size_t i = 0; i < shownPanels.size(); ++i)
     {
-        const auto centre = panels[i].getCentre().toInt();
-        EXPECT_EQ(log.picture.getPixelAt(centre.x, centre.y), colours.getColour(roles[i]).withAlpha(1.0f))
-            << roles[i];
+        const auto centre = shownPanels[i].getCentre().toInt();
+        EXPECT_EQ(log.picture.getPixelAt(centre.x, centre.y),
+                  colours.getColour(shownRoles[i]).withAlpha(1.0f))
+            << shownRoles[i];
         if constexpr (!RyxProduct::limiterBuild)
         {
-            EXPECT_EQ(panels[i], rects[static_cast<size_t>(roles[i])]) << roles[i];
+            EXPECT_EQ(shownPanels[i], rects[static_cast<size_t>(shownRoles[i])]) << shownRoles[i];
         }
     }
     if constexpr (!RyxProduct::limiterBuild)
     {
         // All Auto with the strip: two panels side by side, the strip 75 component px wide.
-        ASSERT_EQ(panels.size(), 2u);
-        ASSERT_EQ(transfers.size(), 1u);
-        const auto& transfer = transfers[0];
+        ASSERT_EQ(shownPanels.size(), 2u);
+        ASSERT_EQ(shownTransfers.size(), 1u);
+        const auto& transfer = shownTransfers[0];
         const float width = static_cast<float>(plot->getWidth());
         EXPECT_NEAR(transfer.getWidth(),
                     150.0f * width / static_cast<float>(plot->getSurface().getRenderWidth()), 0.01f);
         EXPECT_NEAR(transfer.getRight(), width, 0.01f);
-        EXPECT_NEAR(panels[1].getRight(), transfer.getX(), 0.01f);
-        EXPECT_NEAR(panels[0].getWidth(), panels[1].getWidth(), 0.01f);
+        EXPECT_NEAR(shownPanels[1].getRight(), transfer.getX(), 0.01f);
+        EXPECT_NEAR(shownPanels[0].getWidth(), shownPanels[1].getWidth(), 0.01f);
     }
 
     editor.removeChildComponent(plot.get());

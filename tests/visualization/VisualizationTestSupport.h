@@ -138,6 +138,13 @@ public:
         strips.clear();
     }
 
+    /** Every frame starts its records afresh (the editor's own frames call this too). */
+    void render(unsigned int meterTexture, unsigned int bufferTexture) override
+    {
+        clearRecords();
+        LoudnessVisualizationComponent::render(meterTexture, bufferTexture);
+    }
+
     std::vector<DrawerCall> drawerCalls;
     std::vector<juce::Rectangle<float>> transferRects;
     std::vector<LoudnessWindowType> columnTypes;
