@@ -9,6 +9,7 @@
 #include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/editor/LoudnessGui.h>
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/editor/LoudnessPresetManagerHolder.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
@@ -330,7 +331,11 @@ TEST_F(EditorTest, ChangesFromAnotherThreadSetDirtyBitsThatOneApplyTakes)
     auto& gui = r.gui();
     auto& view = r.view();
     auto& engine = r.engine();
-    test::pump();
+    // The editor's first frames build their render targets and post commands 1 and 0 once:
+    // let them pass before counting.
+    if (auto* frames = r.editor->getOpenGLRenderer(); frames != nullptr && r.editor->isShowing())
+        test::pumpUntil([frames] { return frames->getFramesRendered() >= 2; }, 5000);
+    test::pump(100);
     const int appliesBefore = gui.getCommandCount(LoudnessOpenEditors::valuesChanged);
     const int refreshesBefore = gui.getCommandCount(LoudnessOpenEditors::fullRefresh);
 
