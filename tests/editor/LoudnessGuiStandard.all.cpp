@@ -377,7 +377,10 @@ TEST_F(EditorTest, ThemeColourChangesRefreshOnceWhateverHowManyChanged)
     ViewRig r;
     auto& gui = r.gui();
     auto& engine = r.engine();
-    test::pump();
+    // The editor's first frames post commands 1 and 0 once: let them pass before counting.
+    if (auto* frames = r.editor->getOpenGLRenderer(); frames != nullptr && r.editor->isShowing())
+        test::pumpUntil([frames] { return frames->getFramesRendered() >= 2; }, 5000);
+    test::pump(100);
     const int appliesBefore = gui.getCommandCount(LoudnessOpenEditors::valuesChanged);
     const int refreshesBefore = gui.getCommandCount(LoudnessOpenEditors::fullRefresh);
     engine.setFloat(50, 10.0f);
