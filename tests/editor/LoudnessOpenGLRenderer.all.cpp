@@ -454,7 +454,11 @@ TEST_F(EditorTest, ScreenshotShowsTheComponentLayerOverTheGLContent)
     gl.renderer->setHud(
         {0.0f, 0.0f, static_cast<float>(gl.editor->getWidth()), static_cast<float>(gl.editor->getHeight())});
 
+    // JUCE's own look and feel, so that the colours below are the ones drawn (the GUI root
+    // themes its children).
+    juce::LookAndFeel_V4 plainLook;
     juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider.setLookAndFeel(&plainLook);
     slider.setRange(0.0, 1.0);
     slider.setValue(0.5);
     slider.setColour(juce::Slider::thumbColourId, juce::Colours::red);
@@ -473,6 +477,7 @@ TEST_F(EditorTest, ScreenshotShowsTheComponentLayerOverTheGLContent)
                                    frame = readPixels(w, h);
                                }));
     gl.editor->getContent()->removeChildComponent(&slider);
+    slider.setLookAndFeel(nullptr);
     test::writeArtefactPng(frame, juce::String("editor/renderer-layers-") + test::productArtefactName());
 
     // The slider's thumb (red) and track (blue) of the component layer...
