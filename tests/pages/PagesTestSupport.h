@@ -96,10 +96,14 @@ private:
 class TabRig
 {
 public:
+    /** Makes the main view (a WatchedMainView when empty). */
+    using ViewFactory = std::function<std::unique_ptr<WatchedMainView>(LoudnessAudioProcessor&)>;
+
     explicit TabRig(bool standalone,
                     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined,
                     const std::function<void(TabRig&)>& beforeAttach = {},
-                    const std::function<void(LoudnessAudioProcessor&)>& beforeView = {})
+                    const std::function<void(LoudnessAudioProcessor&)>& beforeView = {},
+                    const ViewFactory& makeView = {})
         : build(standalone)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper);
@@ -107,7 +111,7 @@ public:
         juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
         if (beforeView)
             beforeView(*processor);
-        view = std::make_unique<WatchedMainView>(*processor);
+        view = makeView ? makeView(*processor) : std::make_unique<WatchedMainView>(*processor);
         manager.loudness = &processor->getEngine();
         manager.lookAndFeelManager = &processor->getEngine().getLookAndFeelManager();
         manager.processor = processor.get();

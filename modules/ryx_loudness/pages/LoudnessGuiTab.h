@@ -10,6 +10,7 @@
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/pages/FlexBoxCache.h>
 #include <ryx_loudness/pages/LoudnessGuiComponentManager.h>
+#include <ryx_loudness/pages/LoudnessGuiPlotArea.h>
 #include <ryx_loudness/pages/LoudnessGuiTabFeatures.h>
 #include <ryx_loudness/pages/LoudnessUpdateTable.h>
 
@@ -17,12 +18,17 @@
 
 #include <RyxProduct.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace ryx
 {
 class Loudness;
 class LoudnessGuiStandard;
+class LoudnessDragSnapSlider;
+class LoudnessUpdateAboutParts;
 
 /**
     Every member function runs on the message thread.
@@ -35,7 +41,7 @@ class LoudnessGuiStandard;
 class LoudnessGuiTab
     : public LoudnessGuiComponentManager,
       public LoudnessFormatting,
-      public PluginOptionalBase<LoudnessGuiTabMiniModeFeature, RyxProduct::miniMode>,
+      public PluginOptionalBase<LoudnessGuiTabMiniModeFeature<LoudnessGuiTab>, RyxProduct::miniMode>,
       public PluginOptionalBase<LoudnessGuiTabEqualizerFeature, false>,
       public PluginOptionalBase<LoudnessGuiTabLimiterFeature<LoudnessGuiTab>, RyxProduct::limiterBuild>,
       public PluginOptionalBase<LoudnessGuiTabOptimizerFeature, false>,
@@ -150,6 +156,172 @@ public:
     void refreshMainViewPage();
 
     //==============================================================================================
+    // Page layouts. Each writes its page id, stacks the page's group boxes and rows in a column
+    // over the whole main view, lays the rows of each group out in the group's content area and
+    // places the plot (or hides it). The boxes come from the pool and are valid until the next
+    // page refresh.
+    /** Page ids (the tab's current page id). */
+    static constexpr int pageMiniMode = 0;
+    static constexpr int pageMainLimiter = 4;
+    static constexpr int pageMainContour = 8;
+    static constexpr int pageMainGain = 9;
+    static constexpr int pageLoudness = 11;
+    static constexpr int pageVisualization = 13;
+    static constexpr int pageTheme = 14;
+    static constexpr int pageSettings = 15;
+    static constexpr int pageUpdate = 16;
+    static constexpr int pageAbout = 17;
+    /** This product's main page. */
+    static constexpr int pageMain = RyxProduct::limiterBuild ? pageMainLimiter
+                                    : RyxProduct::miniMode   ? pageMainGain
+                                                             : pageMainContour;
+
+    /** The rows area of a group box (float bounds): 8 in at the sides, a title band at the top
+        and per style (0 and unknown, 1, 2, 3, 4) a top of 16, 16, 20, 16, 16 and a bottom of -8,
+        -16, -12, 0, 8 (a negative bottom reaches below the group). */
+    static juce::Rectangle<float> getGroupContentArea(const juce::Component& group, int style);
+    /** Lays `box` out in the content area of the registry group `title`. */
+    void layoutGroup(juce::FlexBox& box, const std::string& title, int style);
+    /** Lays `box` out over the group's bounds moved down by `top` (a header row uses -6). */
+    void layoutGroupShifted(juce::FlexBox& box, const std::string& title, float top);
+    /** The page column: the main tab bar (27 high), an 8 px spacer and, with header groups, the
+        row of the "Presets", "Channel mode"/"Targets" and "Output type" groups (52) and another
+        8 px spacer. */
+    juce::FlexBox& beginPageLayout(bool withHeaderGroups);
+    /** Appends a header group item (registry group `title`, min height 52, no margin). */
+    void addHeaderGroupItem(juce::FlexBox& row, const std::string& title, float flexGrow);
+
+    void layoutPageMain();
+    void layoutPageLoudness();
+    void layoutPageVisualization();
+    void layoutPageTheme();
+    void layoutPageSettings();
+    void layoutPageUpdate();
+    void layoutPageAbout();
+    /** Gain product: the peak meter at the right, the mini-mode control beside it and the
+        expand button at the top right. Nothing in the other products. */
+    void layoutMiniMode();
+
+    //==============================================================================================
+    // Header rows and group contents.
+    /** The right-aligned buttons over the "Visualization" group's title line. */
+    void setupVisualizerButtons();
+    /** The right-aligned buttons over the title line of the contour group `groupName` (gain and
+        contour products; nothing in the limiter product). */
+    void setupContourButtons(const char* groupName);
+
+    juce::FlexBox& getGroupPresets();
+    juce::FlexBox& getGroupChannelMode();
+    juce::FlexBox& getGroupOutputType();
+    /** Gain product: the "Visualization", "Contour" and "Dynamics" group boxes arranged by the
+        Quelvano mode. */
+    juce::FlexBox& getGroupsMain();
+    /** The "Contour" group's rows; the flags select the contour product's optional rows and
+        are not used by the gain product. */
+    juce::FlexBox& getGroupContour(bool showContourWeight = true, bool showReferenceSpl = true);
+    juce::FlexBox& getGroupDynamics();
+    juce::FlexBox& getColumnQuelvano();
+    juce::FlexBox& getColumnAttackRelease(bool attack);
+    juce::FlexBox& getGroupVisualizer();
+    juce::FlexBox& getGroupColors();
+    juce::FlexBox& getGroupTextures();
+    juce::FlexBox& getGroupGeneral();
+    juce::FlexBox& getGroupLatency();
+
+    //==============================================================================================
+    // Row sizing and the Quelvano gain range.
+    /** Gain product: fits the "quelvanoV3" control to "quelvanoMin" .. "quelvanoMax" (0 dB at
+        the centre of a range around 0, a disabled 0.02 dB range when both are equal). */
+    void updateQuelvanoRange();
+    /** A flex item as wide as the label's text in the 13 px UI font (rounded up) plus 10. */
+    juce::FlexItem getLabelItem(juce::Label& label);
+    /** A flex item as wide as the combo box's shown text (rounded up) plus 30. */
+    juce::FlexItem getComboBoxItem(juce::ComboBox& box);
+
+    //==============================================================================================
+    // Rows.
+    juce::FlexBox& getRowPresets();
+    juce::FlexBox& getRowChannelMode();
+    juce::FlexBox& getRowReferenceSpl();
+    juce::FlexBox& getRowTargetSpl();
+    juce::FlexBox& getRowQuelvanoRange();
+    juce::FlexBox& getRowContourWeight();
+    juce::FlexBox& getRowOutputGain();
+    juce::FlexBox& getRowAttackRelease();
+    juce::FlexBox& getRowLoudnessWindow(bool withWeighting);
+    juce::FlexBox& getRowAdaptiveGeneral();
+    juce::FlexBox& getRowAdaptiveThreshold();
+    juce::FlexBox& getRowLookahead();
+    juce::FlexBox& getRowSplOffsetRange();
+    juce::FlexBox& getRowHistoryTime();
+    juce::FlexBox& getRowVisualizerGeneral();
+    juce::FlexBox& getRowBucketSize();
+    juce::FlexBox& getRowDeltaField();
+    juce::FlexBox& getRowShaderParams();
+    juce::FlexBox& getRowPanelParams();
+    juce::FlexBox& getRowVisualizerToggles();
+    juce::FlexBox& getRowColor(juce::Component* picker, int p1, int p2, int p3);
+    juce::FlexBox& getRowUpdateLogo();
+
+    /** Texture kinds of the Theme page's rows. */
+    enum TextureKind
+    {
+        texturePanel = 0,
+        textureMeter = 1,
+        textureSlider = 2,
+        textureBackground = 3
+    };
+    juce::FlexBox& getRowTexturesPanel();
+    juce::FlexBox& getRowTexturesMeter();
+    juce::FlexBox& getRowTexturesSlider();
+    juce::FlexBox& getRowTexturesBackground();
+    /** Asks for an image file; a chosen file becomes the kind's texture (flag on, full path),
+        then the page is refreshed. A cancelled chooser changes nothing. */
+    void browseTexture(TextureKind kind);
+    /** The kind's texture goes back to the built-in one (flag off, no file); page refreshed. */
+    void closeTexture(TextureKind kind);
+
+    juce::FlexBox& getRowBpm();
+    juce::FlexBox& getRowDither();
+    juce::FlexBox& getRowScale();
+    juce::FlexBox& getRowBlocksize();
+    juce::FlexBox& getRowLookaheadBudget();
+    juce::FlexBox& getRowDelayCompensation();
+    juce::FlexBox& getRowSettingsButtons();
+
+    //==============================================================================================
+    // Plot area.
+    /** Places the header buttons, the plot control row, the calibration row and the peak meter
+        in the "Visualization" group, hands the plot area to the visualization and returns it. */
+    juce::Rectangle<float> setupVizRect();
+    /** Takes the row of range or Kaiser controls (when shown) from the top of `area`. */
+    void layoutPlotControls(juce::Rectangle<float>& area);
+    /** The calibration row at the bottom of the plot (gain product; contour product for the
+        level-dependent contours); an empty row where there is none. */
+    juce::FlexBox& getRowCalibration();
+
+    /** The visualization as the layouts place it; null while the main view has none. */
+    virtual LoudnessGuiPlotArea* getPlotArea() { return nullptr; }
+    /** The range slider of the plot control row (the visual loudness range, or the delta range
+        of the limiter product's delta displays); null while there are no range sliders. */
+    virtual juce::Component* getPlotRangeSlider(bool delta)
+    {
+        juce::ignoreUnused(delta);
+        return nullptr;
+    }
+    /** The main tab bar that heads every page: by default the main view's first tab bar (the
+        main one is created first); null when there is none. */
+    virtual juce::Component* getMainTabBar();
+    /** The main view's direct child with this component name, null when there is none (the
+        main view names its settings controls). */
+    juce::Component* findMainViewChild(const juce::String& name);
+
+    /** Parameter controls of the bundle; null without them. */
+    LoudnessDragSnapSlider* getFloatControlOf(int slot) const noexcept;
+    juce::ComboBox* getIntControlOf(int slot) const noexcept;
+    juce::ToggleButton* getBoolControlOf(int slot) const noexcept;
+
+    //==============================================================================================
     FlexBoxCache& getFlexBoxCache() noexcept { return flexBoxCache; }
     /** The page last laid out (0 = mini mode); written by the page layouts. */
     int getCurrentPageId() const noexcept { return currentPageId; }
@@ -188,6 +360,57 @@ protected:
     /** Gain and contour products: clears the engine's spectrum peak hold under its history
         mutex. Nothing for a null engine or in the limiter product. */
     static void resetSpectrumPeakHoldOf(Loudness* engine);
+
+    /** The parts of the Update and About pages; null while the main view has none (the pages
+        then show their empty group). */
+    virtual LoudnessUpdateAboutParts* getUpdateAboutParts() { return nullptr; }
+
+private:
+    /** A page column item for a registry group: its one-item row, margins 2; shows the group. */
+    juce::FlexItem getPageGroupItem(const std::string& title);
+    /** Lays the page column out over the whole main view. */
+    void layoutPageColumn(juce::FlexBox& column);
+    /** A column of the rows, each a 22 px item with the standard margin. */
+    juce::FlexBox& getColumnOfRows(std::initializer_list<juce::FlexBox*> rows);
+    void layoutPageUpdateOrAbout(bool update);
+    /** A header button from the registry with its tooltip and a click that opens its menu. */
+    juce::TextButton& getHeaderButton(const char* iconTag, const char* suffix, const char* tooltip,
+                                      void (LoudnessGuiTab::*trigger)(juce::Component*));
+    /** A header row: justified to the end, a growing gap first. */
+    juce::FlexBox& beginHeaderRow();
+    /** Appends the item and an 8 px gap. */
+    void addHeaderItem(juce::FlexBox& row, juce::FlexItem item);
+    /** Appends the bool slot's toggle (text width plus 36) and a gap. */
+    void addHeaderToggle(juce::FlexBox& row, int slot);
+    /** Appends a combo box sized by its text and a gap; nothing for null. */
+    void addHeaderComboBox(juce::FlexBox& row, juce::ComboBox* box);
+    /** The Visualization page and the other pages with a plot: page id, the page column with
+        the growing "Visualization" group and the fixed groups (title, minimum height), laid out. */
+    void layoutPlotPageColumn(int pageId, std::initializer_list<std::pair<const char*, float>> groups);
+    /** Sends the group behind its siblings and lays the header row out over its title line. */
+    void placeHeaderRow(juce::FlexBox& row, const char* groupName);
+    /** A group box of the main arrangement: its one-item row, standard margin; shows it. */
+    juce::FlexItem getGroupRowItem(const std::string& title);
+    /** A 22 px row with the centred caption over a growing row with the control. */
+    juce::FlexBox& getCaptionedColumn(juce::Label& caption, juce::Component* control);
+    /** The UI font at 13 px (the look-and-feel manager's face when there is one). */
+    juce::Font getUiFont() const;
+    /** A toggle's row width: its text width plus 36. */
+    float getToggleWidth(juce::Button& toggle) const;
+    /** A label of a labelled row (shown, 22 high, standard margin); width 0 fits the text. */
+    juce::FlexItem getRowLabelItem(const juce::String& text, float width, const char* suffix = nullptr);
+    /** A float control as a growing row item with the slider margin; a non-null suffix is set. */
+    juce::FlexItem getRowSliderItem(int slot, const char* suffix);
+    juce::FlexBox& getLabelledSliderRow(const char* label, std::initializer_list<int> slots,
+                                        const char* suffix);
+    juce::FlexBox& getThreeSliderRow(const char* label, int firstSlot);
+    juce::FlexBox& getRowTextures(TextureKind kind);
+    /** Stores the kind's texture settings under the global-settings lock, then refreshes. */
+    void setTexture(TextureKind kind, bool external, const juce::String& file);
+    /** The block-size and look-ahead budget rows: the unit combo box's selection picks the
+        samples slot or one of the three after it (ms, beats numerator and denominator). */
+    juce::FlexBox& getUnitSwitchedRow(const char* label, int unitSlot, int samplesSlot,
+                                      const char* denominatorKey);
 
 private:
     void setupLoudnessType();

@@ -1,11 +1,12 @@
 #pragma once
 
 // The product features of the tab base, compiled in or out per product: the gain product's
-// mini-mode controls and the limiter product's stage selection. The equalizer and optimizer
-// features are off in every product.
+// mini mode (LoudnessGuiTabMiniModeFeature.h) and the limiter product's stage selection. The equalizer and
+// optimizer features are off in every product.
 
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/limiter/LoudnessLimiterChipComponent.h>
+#include <ryx_loudness/pages/LoudnessGuiTabMiniModeFeature.h>
 
 #include <array>
 #include <memory>
@@ -13,16 +14,6 @@
 namespace ryx
 {
 class LoudnessGuiTab;
-
-/** Gain product: the mini-mode controls of the tab. Message thread. */
-class LoudnessGuiTabMiniModeFeature
-    : public PluginOptionalFeature<LoudnessGuiTab, LoudnessGuiTabMiniModeFeature>
-{
-public:
-    /** Creates the mini mode's controls; they belong to the mini-mode page, which makes none
-        yet. */
-    void setupPageMiniMode() {}
-};
 
 /** Off in every product. */
 class LoudnessGuiTabEqualizerFeature;
