@@ -280,7 +280,12 @@ inline juce::Image writePagePicture(TabRig& rig, const juce::String& name)
         LoudnessLookAndFeelManager& colours;
         juce::Component* previousParent = nullptr;
     };
-    Page page(*rig.view, rig.engine().getLookAndFeelManager());
+    // A standalone program's look-and-feel manager is shared: take this engine's theme.
+    auto& colours = rig.engine().getLookAndFeelManager();
+    colours.loadThemeColours(rig.engine());
+    for (int role = 0; role < 4; ++role)
+        colours.refreshLookAndFeel(role);
+    Page page(*rig.view, colours);
     page.setBounds(rig.view->getBounds());
     return writeComponentPng(page, juce::String("pages/layout-") + productArtefactName() + "-" + name);
 }

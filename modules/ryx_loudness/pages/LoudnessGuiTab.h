@@ -233,6 +233,19 @@ public:
     /** Gain product: fits the "quelvanoV3" control to "quelvanoMin" .. "quelvanoMax" (0 dB at
         the centre of a range around 0, a disabled 0.02 dB range when both are equal). */
     void updateQuelvanoRange();
+    /** The Quelvano control's range for a value and the limits "quelvanoMin" .. "quelvanoMax",
+        dB: limits within 0.01 of each other (or the wrong way round) give a disabled range
+        0.01 beyond them on both sides; the value is limited to the range (a value within 0.01
+        of 0 is 0); the skew puts 0 at the middle of a range around 0. */
+    struct QuelvanoRange
+    {
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double skew = 1.0;
+        double value = 0.0;
+        bool enabled = true;
+    };
+    static QuelvanoRange getQuelvanoRange(double value, double lo, double hi) noexcept;
     /** A flex item as wide as the label's text in the 13 px UI font (rounded up) plus 10. */
     juce::FlexItem getLabelItem(juce::Label& label);
     /** A flex item as wide as the combo box's shown text (rounded up) plus 30. */

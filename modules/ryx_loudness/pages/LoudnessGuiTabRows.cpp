@@ -98,6 +98,28 @@ float LoudnessGuiTab::getToggleWidth(juce::Button& toggle) const
            gui_tab_rows::kToggleItemPadding;
 }
 
+LoudnessGuiTab::QuelvanoRange LoudnessGuiTab::getQuelvanoRange(double value, double lo, double hi) noexcept
+{
+    using namespace gui_tab_rows;
+    QuelvanoRange range;
+    double d = value < lo ? lo : std::min(value, hi);
+    if (std::abs(d) < kQuelvanoTolerance)
+        d = 0.0;
+    // Equal limits (or limits the wrong way round) would give an empty range: the control then
+    // shows the value in a range 0.02 wide and cannot be moved.
+    range.enabled = hi - lo > kQuelvanoTolerance;
+    if (!range.enabled)
+    {
+        hi = std::max(hi, lo) + kQuelvanoTolerance;
+        lo -= kQuelvanoTolerance;
+    }
+    range.minimum = lo;
+    range.maximum = hi;
+    range.skew = lo < 0.0 && 0.0 < hi ? std::log(0.5) / std::log((0.0 - lo) / (hi - lo)) : 1.0;
+    range.value = juce::jlimit(lo, hi, d);
+    return range;
+}
+
 void LoudnessGuiTab::updateQuelvanoRange()
 {
     using namespace gui_tab_rows;
@@ -105,30 +127,15 @@ void LoudnessGuiTab::updateQuelvanoRange()
     if (slider == nullptr || loudness == nullptr)
         return;
     slider->setTextValueSuffix(unitDB);
-    const double v = loudness->getFloat(PLUGIN_PARAM_FLOAT_QUELVANO_V3);
-    double lo = loudness->getFloat(PLUGIN_PARAM_FLOAT_QUELVANO_MIN);
-    double hi = loudness->getFloat(PLUGIN_PARAM_FLOAT_QUELVANO_MAX);
-    double d = v < lo ? lo : std::min(v, hi);
-    if (std::abs(d) < kQuelvanoTolerance)
-        d = 0.0;
-    // Equal limits (or limits the wrong way round) would give an empty range: the control then
-    // shows the value in a range 0.02 wide and cannot be moved.
-    const bool fixed = hi - lo < kQuelvanoTolerance;
-    if (fixed)
-    {
-        lo -= kQuelvanoTolerance;
-        hi = std::max(hi, lo + kQuelvanoTolerance) + kQuelvanoTolerance;
-    }
-    slider->setEnabled(!fixed);
-    slider->setRange(lo, hi, kQuelvanoInterval);
-    if (lo < 0.0 && 0.0 < hi)
-        slider->setSkewFactor(std::log(0.5) / std::log((0.0 - lo) / (hi - lo)), false);
-    else
-        slider->setSkewFactor(1.0, false);
-    d = juce::jlimit(lo, hi, d);
-    if (slider->getValue() != d)
-        slider->setValue(d, juce::sendNotificationSync);
-    if (guiComponents != nullptr && processor != nullptr)
+    const auto range = getQuelvanoRange(loudness->getFloat(PLUGIN_PARAM_FLOAT_QUELVANO_V3),
+                                        loudness->getFloat(PLUGIN_PARAM_FLOAT_QUELVANO_MIN),
+                                        loudness->getFloat(PLUGIN_PARAM_FLOAT_QUELVANO_MAX));
+    slider->setEnabled(range.enabled);
+    slider->setRange(range.minimum, range.maximum, kQuelvanoInterval);
+    slider->setSkewFactor(range.skew, false);
+    if (slider->getValue() != range.value)
+        slider->setValue(range.value, juce::sendNotificationSync);
+    if (guiComponents != nullptr)
         if (auto* attachment = guiComponents->getFloatAttachment(PLUGIN_PARAM_FLOAT_QUELVANO_V3))
             attachment->sendInitialUpdate();
 }
