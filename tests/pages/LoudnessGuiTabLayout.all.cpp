@@ -84,22 +84,31 @@ TEST_F(PageLayout, TabRowSpacersAndFixedGroupHeightsAtBothSizes)
         auto& view = *rig.view;
         for (const auto& page : tabPagesOfThisProduct())
         {
-            rig.showPage(page.pageId);
+            const auto entries = rig.dumpPage(page.pageId);
             const auto where = juce::String(page.pageId) + " at " + size.toString();
+            test::writeLayoutJson(entries, juce::String("pages/dump-") + test::productArtefactName() + "-" +
+                                               juce::String(page.pageId) + "-" +
+                                               juce::String(size.getWidth()));
+            auto dumped = [&](const char* title)
+            {
+                const auto entry = test::entryOf(entries, &view.getGroup(title));
+                EXPECT_TRUE(entry.has_value()) << title;
+                return entry.has_value() ? entry->boundsInRoot : juce::Rectangle<int>();
+            };
             EXPECT_EQ(view.getCurrentPageId(), page.pageId) << where;
             ASSERT_NE(view.getMainTabBar(), nullptr);
             EXPECT_EQ(rig.boundsOf(*view.getMainTabBar()), juce::Rectangle<int>(0, 0, size.getWidth(), 27))
                 << where;
 
             // Tab row 27, spacer 8, then the growing plot group with its margin of 2.
-            const auto visualization = rig.groupBounds("Visualization");
+            const auto visualization = dumped("Visualization");
             EXPECT_EQ(visualization.getY(), 27 + 8 + 2) << where;
             EXPECT_EQ(visualization.getX(), 2) << where;
             EXPECT_EQ(visualization.getRight(), size.getWidth() - 2) << where;
             float bottom = static_cast<float>(visualization.getBottom());
             for (const auto& group : page.groups)
             {
-                const auto bounds = rig.groupBounds(group.title);
+                const auto bounds = dumped(group.title);
                 EXPECT_TRUE(view.getGroup(group.title).isVisible()) << group.title;
                 EXPECT_NEAR(bounds.getHeight(), group.height, 1.0) << group.title << " " << where;
                 EXPECT_NEAR(bounds.getY(), bottom + 4.0f, 1.0) << group.title << " " << where;
@@ -147,6 +156,25 @@ TEST_F(PageLayout, MainPageHeaderGroupsShareTheWidthByTheirGrowth)
             EXPECT_EQ(rig.groupBounds("Visualization").getBottom(), size.getHeight() - 2);
         }
     }
+}
+
+TEST_F(PageLayout, MiniModeOnlyInTheGainProduct)
+{
+    test::LayoutRig rig(test::buildsOfThisProduct().front(), 200, 180);
+    rig.showPage(LoudnessGuiTab::pageMain);
+    auto* expand = rig.view->findButton("Mini mode expand");
+    if constexpr (RyxProduct::miniMode)
+    {
+        EXPECT_NE(expand, nullptr);
+        return;
+    }
+    EXPECT_EQ(expand, nullptr);
+    const auto area = rig.plot().area;
+    rig.view->layoutMiniMode();
+    EXPECT_EQ(rig.view->getCurrentPageId(), LoudnessGuiTab::pageMain);
+    EXPECT_EQ(rig.view->findButton("Mini mode expand"), nullptr);
+    EXPECT_EQ(rig.plot().area, area);
+    EXPECT_TRUE(rig.plot().plot.isVisible());
 }
 
 TEST_F(PageLayout, AdaptiveSplGroupFollowsTheLookaheadBudget)

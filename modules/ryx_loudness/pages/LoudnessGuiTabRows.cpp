@@ -8,6 +8,7 @@
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiTabItems.h>
+#include <ryx_loudness/pages/LoudnessUpdateAboutLayout.h>
 
 #include <cmath>
 
@@ -32,7 +33,6 @@ constexpr float kWeightingWidth = 130.0f;
 constexpr float kUnitComboWidth = 160.0f;
 constexpr float kPickerWidth = 24.0f;
 constexpr float kColourLabelWidth = 75.0f;
-constexpr float kLogoWidth = 125.0f;
 constexpr int kSplTextBoxWidth = 90;
 constexpr int kSplTextBoxHeight = 22;
 
@@ -452,12 +452,10 @@ juce::FlexBox& LoudnessGuiTab::getRowColor(juce::Component* picker, int p1, int 
 
 juce::FlexBox& LoudnessGuiTab::getRowUpdateLogo()
 {
-    using namespace gui_tab_rows;
-    auto& row = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
-    row.items.add(juce::FlexItem().withFlex(1.0f));
-    row.items.add((getProductLogo() != nullptr ? juce::FlexItem(*getProductLogo()) : juce::FlexItem())
-                      .withWidth(kLogoWidth));
-    row.items.add(juce::FlexItem().withFlex(1.0f));
-    return row;
+    if (getProductLogo() == nullptr)
+        return flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
+    return LoudnessUpdateAboutLayout::getRowUpdateLogo(
+        [this]() -> juce::FlexBox& { return flexBoxCache.getFlexBox(juce::FlexBox::Direction::row); },
+        *getProductLogo());
 }
 } // namespace ryx
