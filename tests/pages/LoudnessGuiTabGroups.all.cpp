@@ -50,7 +50,7 @@ TEST_F(PageGroups, VisualizationHeaderByRasterTypeAndPage)
     auto& view = *rig.view;
     auto& engine = rig.engine();
     auto* hold = rig.controls().getBoolControl(PLUGIN_PARAM_BOOL_HISTOGRAM_HOLD);
-    auto* visualRanges = view.findMainViewChild("Visual range combo box");
+    auto* visualRanges = view.m_rangePresetComboBoxes[2].get();
 
     if constexpr (!test::kLimiterProduct)
     {
@@ -221,7 +221,7 @@ TEST_F(PageGroups, ReferenceSplRowHidesItsLevelWhileAHeadphoneSignalPlays)
     if constexpr (!RyxProduct::miniMode)
         engine.setInt(PLUGIN_PARAM_INT_LOUDNESS_CONTOUR_TYPE, 3, false);
     auto* slider = rig.controls().getFloatControl(PLUGIN_PARAM_FLOAT_REFERENCE_SPL);
-    auto* presets = rig.view->findMainViewChild("Reference SPL combo box");
+    auto* presets = rig.view->m_rangePresetComboBoxes[3].get();
     auto& label = rig.view->getLabel("Reference SPL");
     engine.setBool(PLUGIN_PARAM_BOOL_PLAY_CALIBRATION_SIGNAL, true, false);
     for (const auto& [signal, shown] : {std::pair{4, false}, std::pair{3, false}, std::pair{1, true}})

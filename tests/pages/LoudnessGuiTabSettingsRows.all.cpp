@@ -143,8 +143,8 @@ TEST_F(SettingsRows, PluginOnlyTogglesAndTheTempoRow)
         EXPECT_TRUE(rig.isPlaced(rig.view->getLabel("BPM"))) << build;
         EXPECT_EQ(rig.isPlaced(*hostBpm), !standalone) << build;
 
-        auto* apply = rig.view->findMainViewChild("Settings apply");
-        auto* discard = rig.view->findMainViewChild("Settings discard");
+        auto* apply = rig.view->m_settingsApplyButton.get();
+        auto* discard = rig.view->m_settingsDiscardButton.get();
         EXPECT_EQ(rig.boundsOf(*apply).getWidth(), 160);
         EXPECT_EQ(rig.boundsOf(*discard).getRight() + 4, rig.boundsOf(*apply).getX());
     }

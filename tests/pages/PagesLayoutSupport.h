@@ -1,8 +1,8 @@
 #pragma once
 
 // Fixtures of the page-layout tests: a main view that holds what the page layouts place of it
-// (the settings controls under their component names, a main tab bar, a stand-in plot with its
-// peak meter, the Update and About parts), a page refresh that does what the main view's does
+// (its own settings controls, a main tab bar, a stand-in plot with its peak meter, the Update
+// and About parts), a page refresh that does what the main view's does
 // before it calls a page layout, and pictures of the laid-out pages.
 
 #include "pages/PagesTestSupport.h"
@@ -78,7 +78,7 @@ public:
     MeterComponent meter;
 };
 
-/** A main view with the parts the page layouts place. */
+/** A main view with the parts the page layouts place that the main view does not make yet. */
 class LayoutMainView : public WatchedMainView
 {
 public:
@@ -110,8 +110,6 @@ public:
         return updateAboutParts.get();
     }
 
-    /** The settings controls by the component names the main view gives them. */
-    std::vector<std::unique_ptr<juce::Component>> settingsControls;
     std::unique_ptr<juce::TabbedComponent> mainTabs;
     StandInPlot standInPlot;
     bool withPlot = true;
@@ -119,25 +117,11 @@ public:
     std::unique_ptr<LoudnessUpdateAboutParts> updateAboutParts;
 
 protected:
+    /** The main view's own settings controls (not the stand-ins of WatchedMainView), and a main
+        tab bar with the seven tabs. */
     void createSettingsComboBoxes() override
     {
-        WatchedMainView::createSettingsComboBoxes();
-        for (auto* box : {m_bitsPerPixelComboBox.get(), m_uiScaleComboBox.get(), m_axisScaleComboBox.get()})
-            addAndMakeVisible(*box);
-        auto add = [this](const char* name, const char* nothingSelected)
-        {
-            auto box = std::make_unique<juce::ComboBox>(name);
-            box->setTextWhenNothingSelected(nothingSelected);
-            addAndMakeVisible(*box);
-            settingsControls.push_back(std::move(box));
-        };
-        add("Color scheme combo box", "Color schemes ...");
-        add("Source range combo box", "Source ranges ..");
-        add("Target range combo box", kLimiterProduct ? "Targets ..." : "Target ranges ..");
-        add("Visual range combo box", "Visual ranges ..");
-        add("Reference SPL combo box", "Reference SPL presets ..");
-        add("Target SPL combo box", "Target SPL presets ..");
-
+        LoudnessGuiStandard::createSettingsComboBoxes();
         mainTabs = std::make_unique<juce::TabbedComponent>(juce::TabbedButtonBar::TabsAtTop);
         mainTabs->setTabBarDepth(27);
         mainTabs->setOutline(0);
@@ -148,24 +132,7 @@ protected:
             mainTabs->addTab(tab, juce::Colours::transparentBlack, nullptr, false);
         addAndMakeVisible(*mainTabs);
     }
-    void createSettingsButtons() override
-    {
-        WatchedMainView::createSettingsButtons();
-        m_velocitySensitiveToggle->setButtonText("Velocity sensitive knobs");
-        addAndMakeVisible(*m_velocitySensitiveToggle);
-        auto add = [this](const char* name, const char* text)
-        {
-            auto button = std::make_unique<juce::TextButton>(text);
-            button->setName(name);
-            addAndMakeVisible(*button);
-            settingsControls.push_back(std::move(button));
-        };
-        add("Settings apply", "Apply");
-        add("Settings discard", "Discard");
-        for (const char* picker :
-             {"m_sourceColorPicker", "m_normalColorPicker", "m_targetColorPicker", "m_outputColorPicker"})
-            add(picker, "");
-    }
+    void createSettingsButtons() override { LoudnessGuiStandard::createSettingsButtons(); }
 };
 
 /** A rig whose main view is a LayoutMainView of the given size. */

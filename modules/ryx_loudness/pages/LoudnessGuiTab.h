@@ -325,9 +325,9 @@ public:
     /** The main tab bar that heads every page: by default the main view's first tab bar (the
         main one is created first); null when there is none. */
     virtual juce::Component* getMainTabBar();
-    /** The main view's direct child with this component name, null when there is none (the
-        main view names its settings controls). */
-    juce::Component* findMainViewChild(const juce::String& name);
+    /** The main view's range-preset combo box of a kind (0 source, 1 target, 2 visual, 3
+        reference SPL, 4 target SPL); null without one. */
+    juce::ComboBox* getRangePresetComboBox(int kind) const noexcept;
 
     /** Parameter controls of the bundle; null without them. */
     LoudnessDragSnapSlider* getFloatControlOf(int slot) const noexcept;

@@ -86,7 +86,7 @@ void LoudnessGuiTab::setupVisualizerButtons()
     const int rasterType = loudness != nullptr ? loudness->getInt(PLUGIN_PARAM_INT_RASTER_TYPE) : 0;
     const bool onVisualizationPage = getCurrentPageId() == pageVisualization;
     auto& row = beginHeaderRow();
-    auto* visualRanges = dynamic_cast<juce::ComboBox*>(findMainViewChild("Visual range combo box"));
+    auto* visualRanges = getRangePresetComboBox(2);
     auto snapshotButton = [this]
     {
         return itemOf(&getHeaderButton("<layers>", "viz", "Snapshot settings",
@@ -336,8 +336,13 @@ juce::FlexBox& LoudnessGuiTab::getGroupVisualizer()
 juce::FlexBox& LoudnessGuiTab::getGroupColors()
 {
     using namespace gui_tab_groups;
+    auto* mainView = getMainView();
+    auto picker =
+        [mainView](std::unique_ptr<juce::TextButton> LoudnessGuiStandard::*member) -> juce::Component*
+    { return mainView != nullptr ? (mainView->*member).get() : nullptr; };
     auto& schemes = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
-    schemes.items.add(growingItemOf(findMainViewChild("Color scheme combo box")).withMargin(marginStandard));
+    schemes.items.add(growingItemOf(mainView != nullptr ? mainView->m_themeComboBox.get() : nullptr)
+                          .withMargin(marginStandard));
     schemes.items.add(itemOf(&getTextButton("<edit>", "theme"), kIconButtonWidth).withMargin(marginStandard));
 
     auto& column = flexBoxCache.getFlexBox(juce::FlexBox::Direction::column);
@@ -345,13 +350,13 @@ juce::FlexBox& LoudnessGuiTab::getGroupColors()
     { column.items.add(juce::FlexItem(row).withHeight(rowItemHeight).withMargin(marginStandard)); };
     addRow(schemes);
     column.items.add(juce::FlexItem().withHeight(kColorsSpacerHeight).withMargin(marginStandard));
-    addRow(getRowColor(findMainViewChild("m_sourceColorPicker"), PLUGIN_PARAM_FLOAT_SOURCE_R,
+    addRow(getRowColor(picker(&LoudnessGuiStandard::m_sourceColorPicker), PLUGIN_PARAM_FLOAT_SOURCE_R,
                        PLUGIN_PARAM_FLOAT_SOURCE_R + 1, PLUGIN_PARAM_FLOAT_SOURCE_R + 2));
-    addRow(getRowColor(findMainViewChild("m_normalColorPicker"), PLUGIN_PARAM_FLOAT_NORMAL_R,
+    addRow(getRowColor(picker(&LoudnessGuiStandard::m_normalColorPicker), PLUGIN_PARAM_FLOAT_NORMAL_R,
                        PLUGIN_PARAM_FLOAT_NORMAL_R + 1, PLUGIN_PARAM_FLOAT_NORMAL_R + 2));
-    addRow(getRowColor(findMainViewChild("m_targetColorPicker"), PLUGIN_PARAM_FLOAT_TARGET_R,
+    addRow(getRowColor(picker(&LoudnessGuiStandard::m_targetColorPicker), PLUGIN_PARAM_FLOAT_TARGET_R,
                        PLUGIN_PARAM_FLOAT_TARGET_R + 1, PLUGIN_PARAM_FLOAT_TARGET_R + 2));
-    addRow(getRowColor(findMainViewChild("m_outputColorPicker"), PLUGIN_PARAM_FLOAT_OUTPUT_B - 2,
+    addRow(getRowColor(picker(&LoudnessGuiStandard::m_outputColorPicker), PLUGIN_PARAM_FLOAT_OUTPUT_B - 2,
                        PLUGIN_PARAM_FLOAT_OUTPUT_B - 1, PLUGIN_PARAM_FLOAT_OUTPUT_B));
     return column;
 }

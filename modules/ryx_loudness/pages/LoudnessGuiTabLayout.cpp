@@ -152,12 +152,12 @@ juce::Component* LoudnessGuiTab::getMainTabBar()
     return nullptr;
 }
 
-juce::Component* LoudnessGuiTab::findMainViewChild(const juce::String& name)
+juce::ComboBox* LoudnessGuiTab::getRangePresetComboBox(int kind) const noexcept
 {
-    for (auto* child : getMainViewComponent().getChildren())
-        if (child->getName() == name)
-            return child;
-    return nullptr;
+    if (guiStandard == nullptr || kind < 0 ||
+        kind >= static_cast<int>(guiStandard->m_rangePresetComboBoxes.size()))
+        return nullptr;
+    return guiStandard->m_rangePresetComboBoxes[static_cast<size_t>(kind)].get();
 }
 
 LoudnessDragSnapSlider* LoudnessGuiTab::getFloatControlOf(int slot) const noexcept
@@ -191,7 +191,7 @@ void LoudnessGuiTab::layoutPageMain()
         layoutPageColumn(column);
         layoutGroup(getGroupPresets(), "Presets", 0);
         auto& targets = flexBoxCache.getFlexBox(juce::FlexBox::Direction::column);
-        auto& targetRow = flexBoxCache.getFlexBoxWith(findMainViewChild("Target range combo box"));
+        auto& targetRow = flexBoxCache.getFlexBoxWith(getRangePresetComboBox(1));
         targets.items.add(juce::FlexItem(targetRow).withHeight(rowItemHeight).withMargin(marginStandard));
         layoutGroup(targets, "Targets", 0);
         layoutGroup(getGroupOutputType(), "Output type", 0);

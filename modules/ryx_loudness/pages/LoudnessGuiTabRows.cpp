@@ -147,9 +147,10 @@ juce::FlexBox& LoudnessGuiTab::getRowPresets()
 {
     using namespace gui_tab_rows;
     auto& row = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
-    row.items.add(growingItemOf(&getTextButton("Presets ...", "browser")));
+    auto* mainView = getMainView();
+    row.items.add(growingItemOf(mainView != nullptr ? mainView->m_presetBrowserButton : nullptr));
     row.items.add(gap(kRowGap));
-    row.items.add(itemOf(&getTextButton("<edit>", "preset"), kIconButtonWidth));
+    row.items.add(itemOf(mainView != nullptr ? mainView->m_presetManagerButton : nullptr, kIconButtonWidth));
     return row;
 }
 
@@ -186,7 +187,7 @@ juce::FlexBox& LoudnessGuiTab::getRowReferenceSpl()
 {
     using namespace gui_tab_rows;
     auto* slider = getFloatControlOf(PLUGIN_PARAM_FLOAT_REFERENCE_SPL);
-    auto* presets = findMainViewChild("Reference SPL combo box");
+    auto* presets = getRangePresetComboBox(3);
     const int signal =
         loudness != nullptr ? loudness->getInt(PLUGIN_PARAM_INT_CALIBRATION_SIGNAL_TYPE_V2) : 0;
     const bool playing = loudness != nullptr && loudness->getBool(PLUGIN_PARAM_BOOL_PLAY_CALIBRATION_SIGNAL);
@@ -217,8 +218,7 @@ juce::FlexBox& LoudnessGuiTab::getRowTargetSpl()
         caption->setJustificationType(juce::Justification::centredLeft);
     row.items.add(label);
     row.items.add(getRowSliderItem(PLUGIN_PARAM_FLOAT_TARGET_SPL, nullptr));
-    row.items.add(
-        itemOf(findMainViewChild("Target SPL combo box"), kPresetComboWidth).withMargin(marginStandard));
+    row.items.add(itemOf(getRangePresetComboBox(4), kPresetComboWidth).withMargin(marginStandard));
     return row;
 }
 

@@ -262,13 +262,16 @@ juce::FlexBox& LoudnessGuiTab::getRowDelayCompensation()
 juce::FlexBox& LoudnessGuiTab::getRowSettingsButtons()
 {
     using namespace gui_tab_settings_rows;
+    auto* mainView = getMainView();
     auto& row = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
     row.alignContent = juce::FlexBox::AlignContent::flexEnd;
     row.items.add(growingGap().withMargin(marginStandard));
     row.items.add(
-        itemOf(findMainViewChild("Settings discard"), kSettingsButtonWidth).withMargin(marginStandard));
+        itemOf(mainView != nullptr ? mainView->m_settingsDiscardButton.get() : nullptr, kSettingsButtonWidth)
+            .withMargin(marginStandard));
     row.items.add(
-        itemOf(findMainViewChild("Settings apply"), kSettingsButtonWidth).withMargin(marginStandard));
+        itemOf(mainView != nullptr ? mainView->m_settingsApplyButton.get() : nullptr, kSettingsButtonWidth)
+            .withMargin(marginStandard));
     return row;
 }
 } // namespace ryx
