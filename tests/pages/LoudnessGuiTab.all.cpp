@@ -258,13 +258,16 @@ TEST_F(TabBase, RenderBitsFollowAndStoreTheOption)
 
     test::TabRig rig(firstBuild());
     auto& box = *rig.view->m_bitsPerPixelComboBox;
+    // A refresh lays the page out from the pool's first box: it uses as many boxes each time.
+    rig.view->refreshPage();
+    const auto pageBoxes = rig.view->getFlexBoxCache().getNumUsed();
     for (const auto& [id, bits] : {std::pair(2, 16), std::pair(3, 32), std::pair(1, 8)})
     {
         rig.view->getFlexBoxCache().getFlexBox(juce::FlexBox::Direction::row);
         box.setSelectedId(id, juce::sendNotificationSync);
         const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
         EXPECT_EQ(PluginGlobalOptions::get().renderBPP, bits) << id;
-        EXPECT_EQ(rig.view->getFlexBoxCache().getNumUsed(), 0u) << "the page was refreshed";
+        EXPECT_EQ(rig.view->getFlexBoxCache().getNumUsed(), pageBoxes) << "the page was refreshed";
     }
 }
 
@@ -656,9 +659,13 @@ TEST_F(TabBase, MarginsPoolAndTimerOfTheTab)
     EXPECT_EQ(other.getNumGroups(), 0u);
     rig.manager.detachObserver(&other);
 
-    // The main view's refresh starts its pool from the first box again.
+    // The main view's refresh starts its pool from the first box again: the page's layout
+    // takes as many boxes after a stray one as before it.
+    view.refreshPage();
+    const auto pageBoxes = view.getFlexBoxCache().getNumUsed();
+    EXPECT_GT(pageBoxes, 0u);
     view.getFlexBoxCache().getFlexBox(juce::FlexBox::Direction::column);
     view.refreshPage();
-    EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), 0u);
+    EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes);
 }
 } // namespace ryx

@@ -1,9 +1,8 @@
 #pragma once
 
-// Fixtures of the page-layout tests: a main view that holds what the page layouts place of it
-// (its own settings controls, a main tab bar, a stand-in plot with its peak meter, the Update
-// and About parts), a page refresh that does what the main view's does
-// before it calls a page layout, and pictures of the laid-out pages.
+// Fixtures of the page-layout tests: a main view with its own settings controls, a stand-in
+// plot that draws its area (with its peak meter and settable axis label sizes) and the Update
+// and About parts, pages shown through the main view's own refresh, and pictures of them.
 
 #include "pages/PagesTestSupport.h"
 #include "support/LayoutDump.h"
@@ -110,28 +109,14 @@ public:
         return updateAboutParts.get();
     }
 
-    std::unique_ptr<juce::TabbedComponent> mainTabs;
     StandInPlot standInPlot;
     bool withPlot = true;
     LoudnessInterfaceManager* partsManager = nullptr;
     std::unique_ptr<LoudnessUpdateAboutParts> updateAboutParts;
 
 protected:
-    /** The main view's own settings controls (not the stand-ins of WatchedMainView), and a main
-        tab bar with the seven tabs. */
-    void createSettingsComboBoxes() override
-    {
-        LoudnessGuiStandard::createSettingsComboBoxes();
-        mainTabs = std::make_unique<juce::TabbedComponent>(juce::TabbedButtonBar::TabsAtTop);
-        mainTabs->setTabBarDepth(27);
-        mainTabs->setOutline(0);
-        for (const char* tab : {kLimiterProduct        ? "Limiting"
-                                : RyxProduct::miniMode ? "Quelvano"
-                                                       : "Contour",
-                                "Loudness", "Visualization", "Theme", "Settings", "Update", "About"})
-            mainTabs->addTab(tab, juce::Colours::transparentBlack, nullptr, false);
-        addAndMakeVisible(*mainTabs);
-    }
+    /** The main view's own settings controls (not the stand-ins of WatchedMainView). */
+    void createSettingsComboBoxes() override { LoudnessGuiStandard::createSettingsComboBoxes(); }
     void createSettingsButtons() override { LoudnessGuiStandard::createSettingsButtons(); }
 };
 
@@ -152,50 +137,18 @@ public:
     LayoutMainView& layoutView() { return static_cast<LayoutMainView&>(*view); }
     StandInPlot& plot() { return layoutView().standInPlot; }
 
-    /** What the main view's page refresh does before the layout, then the layout of the page
-        (0 is the mini mode). */
+    /** Shows a page as the main view does: the mini mode (page 0) through "miniMode", the
+        other pages by selecting their main tab, then the main view's page refresh. */
     void showPage(int pageId)
     {
         auto& v = *view;
-        v.getFlexBoxCache().reset();
-        for (auto* child : v.getChildren())
-            if (child->getName() != "LoudnessVisualizationComponent")
-                child->setTopLeftPosition(child->getPosition() - juce::Point<int>(10000, 10000));
-        const char* hidden[] = {"Visualization", kLimiterProduct ? "Limiter" : "Contour",
-                                RyxProduct::miniMode || kLimiterProduct ? "Dynamics" : "Contour"};
-        for (const char* group : hidden)
-            v.getGroup(group).setVisible(false);
         plot().plot.setBounds(v.getLocalBounds());
         plot().plot.setVisible(true);
-        switch (pageId)
-        {
-            case 0:
-                v.layoutMiniMode();
-                break;
-            case LoudnessGuiTab::pageLoudness:
-                v.layoutPageLoudness();
-                break;
-            case LoudnessGuiTab::pageVisualization:
-                v.layoutPageVisualization();
-                break;
-            case LoudnessGuiTab::pageTheme:
-                v.layoutPageTheme();
-                break;
-            case LoudnessGuiTab::pageSettings:
-                v.layoutPageSettings();
-                break;
-            case LoudnessGuiTab::pageUpdate:
-                v.layoutPageUpdate();
-                break;
-            case LoudnessGuiTab::pageAbout:
-                v.layoutPageAbout();
-                break;
-            default:
-                v.layoutPageMain();
-                break;
-        }
-        if (pageId != 0)
-            plot().plot.toBack();
+        engine().setMiniMode(pageId == LoudnessGuiTab::pageMiniMode);
+        if (pageId != LoudnessGuiTab::pageMiniMode)
+            v.m_mainTabIndex = LoudnessGuiStandard::getTabIndex(pageId);
+        v.refreshPage();
+        plot().plot.toBack();
     }
 
     /** Lays the page out and returns its dump. */

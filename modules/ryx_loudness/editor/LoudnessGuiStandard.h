@@ -217,6 +217,12 @@ public:
     /** Whether the attach sequence has created every control. */
     bool isSetUp() const noexcept { return m_isSetUp; }
 
+    /** What the page layouts place of the main view: its visualization (null before it is
+        built), the main tab bar and the loudness or delta axis range slider. */
+    LoudnessGuiPlotArea* getPlotArea() override;
+    juce::Component* getMainTabBar() override;
+    juce::Component* getPlotRangeSlider(bool delta) override;
+
     //==============================================================================================
     // Parts (fields in the order they are built and named)
     LoudnessGuiComponents m_components;
@@ -282,11 +288,15 @@ protected:
     /** The preset browser (replacing an earlier one) and the two preset toolbar buttons. */
     void createPresetBrowser();
     void setupPresetToolbarButtons();
-    /** Lays out the page of a main-tab index, or the gain product's mini-mode page. */
+    /** Lays out the page of a main-tab index, or the gain product's mini-mode page
+        (LoudnessGuiStandardPages.cpp). */
     virtual void layoutSelectedPage(int mainTabIndex);
     virtual void layoutMiniModePage();
 
 private:
+    /** The visualization as the page layouts see it, made when first asked for. */
+    std::unique_ptr<LoudnessGuiPlotArea> m_plotArea;
+
     template <typename Table> void setDirty(Table& table, int index, bool broadcast);
     void createTabBars();
     void createToolbarButtons();
