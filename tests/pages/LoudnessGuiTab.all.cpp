@@ -603,16 +603,19 @@ TEST_F(TabBase, LimiterStageSelectionClearsAndRefreshes)
             view.limiterChipOverlay->setSelectedChip(2);
             view.selectedLimiterStage = 3;
             view.limiterStageState = {1, 2, 3, 4};
+            // A refresh lays the page out with this many boxes from the pool's first one.
+            view.refreshPage();
+            const auto pageBoxes = view.getFlexBoxCache().getNumUsed();
             view.getFlexBoxCache().getFlexBox(juce::FlexBox::Direction::row);
             view.clearStageSelection(false);
             EXPECT_EQ(view.selectedLimiterStage, -1);
             EXPECT_EQ(view.limiterStageState, (std::array<int, 4>{0, 0, 0, 0}));
             EXPECT_EQ(view.limiterChipOverlay->getSelectedChip(), -1);
-            EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), 1u) << "no refresh asked";
+            EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes + 1) << "no refresh asked";
 
             view.selectedLimiterStage = 1;
             view.clearStageSelection(true);
-            EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), 0u) << "the page was refreshed";
+            EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes) << "the page was refreshed";
 
             // With nothing selected nothing changes.
             view.limiterChipOverlay->setSelectedChip(4);
@@ -621,7 +624,7 @@ TEST_F(TabBase, LimiterStageSelectionClearsAndRefreshes)
             view.clearStageSelection(true);
             EXPECT_EQ(view.limiterChipOverlay->getSelectedChip(), 4);
             EXPECT_EQ(view.limiterStageState[0], 5);
-            EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), 1u);
+            EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes + 1);
         }
     }(*rig.view);
 }
