@@ -60,7 +60,10 @@ float msToSamples(float ms, float rate) noexcept
 
 float beatsToSamples(float numerator, float denominator, float bpm, float rate) noexcept
 {
-    return (60000.0f / bpm) / denominator * numerator * rate / 1000.0f;
+    // The beats' length in ms first, then samples as for a length in ms: rate / 1000 x ms.
+    // Scaling by the rate before dividing by 1000 rounds whole-sample lengths up by one
+    // (16 beats at 128 BPM and 44.1 kHz are 330750 samples, not 330751).
+    return msToSamples((60000.0f / bpm) / denominator * numerator, rate);
 }
 
 /** Membership of the second part of the general reset group, by kind. */
