@@ -51,6 +51,8 @@ struct LoudnessDspState
     int writeRow = 0;
     int readRow = 0;
     std::int64_t hopCounter = 0;
+    /** Sidechain hops measured since preparation: the row of the next per-block measurement. */
+    std::int64_t measuredHops = 0;
     /** The look-ahead figure the state was built for (the budget in samples, before rounding). */
     int preparedBudget = -1;
 

@@ -58,6 +58,12 @@ public:
     void store(int row, int type, int channel, const float* values);
 
     int getStride() const noexcept { return stride; }
+    /** Whether the table reaches or can grow to `row` within the memory it holds (no allocation). */
+    bool holdsRowWithoutAllocation(int row) const noexcept
+    {
+        return row >= 0 &&
+               (static_cast<std::size_t>(row) + 1) * static_cast<std::size_t>(stride) <= entries.capacity();
+    }
     /** How often reset() ran: a copy of the values taken under another count is out of date. */
     std::uint64_t getResetCount() const noexcept { return resets; }
     int getChannels() const noexcept { return channels; }

@@ -106,8 +106,7 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
                 snapshots.resize(numIn);
             }
             analysisTable.reset(numIn);
-            if constexpr (isLimiter)
-                currentTable.reset(numIn);
+            currentTable.reset(numIn);
             history.setChannelCount(numIn);
             history.reset(true, true);
         }
@@ -160,6 +159,7 @@ void Loudness::rebuildQueues(LoudnessDspState& state, int hop, double /*sampleRa
     state.writeRow = 0;
     state.readRow = 0;
     state.hopCounter = 0;
+    state.measuredHops = 0;
 }
 
 //==================================================================================================

@@ -67,6 +67,9 @@ void Loudness::processGainContour(int numIn, int numOut, const juce::AudioBuffer
     bool measuring = getAdaptiveSPL();
     if constexpr (RyxProduct::kind == ProductKind::contour)
         measuring = measuring && isLevelDependentContour(getInt(PLUGIN_PARAM_INT_LOUDNESS_CONTOUR_TYPE));
+    // The test pass-through flag marks the silent tail after a test file's content: it is not
+    // measured, so a file's rows do not depend on how far the tail pads it.
+    measuring = measuring && !testFlag.load(std::memory_order_relaxed);
 
     const int flagCount = static_cast<int>(dsp.channelFlags.size());
     std::fill(dsp.channelFlags.begin(), dsp.channelFlags.end(), ChannelFlags{});
@@ -91,7 +94,11 @@ void Loudness::processGainContour(int numIn, int numOut, const juce::AudioBuffer
             sidechainQueue.pop(c, hop);
         }
 
+        // The look-ahead ring's row, and the same values as one row per measured hop of the
+        // block table (as far as the table's memory reaches: the audio thread never allocates).
         auto& table = dsp.measurements;
+        const int blockRow = static_cast<int>(std::min<std::int64_t>(dsp.measuredHops, INT32_MAX));
+        const bool keepBlockRow = currentTable.holdsRowWithoutAllocation(blockRow);
         for (const int type : measurementOrder)
         {
             const int slots = table.getChannelSlots(type);
@@ -100,8 +107,11 @@ void Loudness::processGainContour(int numIn, int numOut, const juce::AudioBuffer
                 const float value =
                     measuring ? meter.getValue(s, type, false) : -std::numeric_limits<float>::infinity();
                 table.getValuePtr(dsp.writeRow, type, s)[0] = value;
+                if (keepBlockRow)
+                    currentTable.getValuePtr(blockRow, type, s)[0] = value;
             }
         }
+        ++dsp.measuredHops;
 
         if (Steps::inputReady(dsp))
         {
