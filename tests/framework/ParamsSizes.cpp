@@ -45,6 +45,9 @@ TEST(ParamsSizes, BlocksizeByUnit)
         {"ms below the floor", 44100, 1, 2048, 0.1f, 1, 64, -inf, 32},
         {"beats at unknown tempo", 48000, 2, 2048, 30, 1, 64, -inf, 352},
         {"beats at 120 BPM", 48000, 2, 2048, 30, 1, 4, 120, 6000},
+        // Exactly 330750 samples: scaling by the rate before dividing by 1000 rounds to 330751.
+        {"whole beats are whole samples", 44100, 2, 2048, 30, 16, 1, 128, 330750},
+        {"a sixteenth at 128 BPM", 44100, 2, 2048, 30, 1, 16, 128, 1292},
         {"samples", 48000, 0, 2047.5f, 30, 1, 64, -inf, 2048},
         {"samples below the floor", 48000, 0, 5, 30, 1, 64, -inf, 32},
         {"unknown unit counts as samples", 48000, 9, 1000, 30, 1, 64, -inf, 1000},
