@@ -317,6 +317,14 @@ void LoudnessMeter::setShortTermWindowMs(float ms)
     shortTermWindow = windowSamples(ms);
 }
 
+void LoudnessMeter::setContourlessIntegrated(bool on)
+{
+    if (on == contourlessIntegrated)
+        return;
+    contourlessIntegrated = on;
+    restartWindows();
+}
+
 void LoudnessMeter::edgeCheck(ChannelRecord& r, int k, float p)
 {
     if (!adaptiveEdges)
@@ -407,9 +415,10 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
         w.setMode((w.getMode() & ~(kTruePeakBit | kSamplePeakBit)) |
                   (savedMode & (kTruePeakBit | kSamplePeakBit)));
     }
-    if (maskHas(mask, rmsBit))
+    const bool unweightedIntegrated = contourlessIntegrated && maskHas(mask, integratedBit);
+    if (maskHas(mask, rmsBit) || unweightedIntegrated)
     {
-        setFlagBits(rms, kIntegratedBit, false);
+        setFlagBits(rms, kIntegratedBit, unweightedIntegrated);
         rms.addFrames(x, (size_t)n, 1.0);
     }
 
@@ -457,7 +466,15 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
         int& counter = r.counter[(size_t)slot];
         if (counter == 0 && n < shortTermWindow)
             w.restartRunningSums();
-        r.current[(size_t)slot] = integratedValue(r, w);
+        if (unweightedIntegrated)
+        {
+            // The gated loudness of the unweighted samples, on the RMS scale like the RMS kinds.
+            const float v = integratedValue(r, rms);
+            r.current[(size_t)slot] =
+                std::isinf(v) ? v : rmsOf(LOUDNESS_R128_SUCCESS, v, isLinked ? (int)rms.getNumChannels() : 1);
+        }
+        else
+            r.current[(size_t)slot] = integratedValue(r, w);
         statistics(r, slot);
         counter = std::min(shortTermWindow, counter + n);
     }

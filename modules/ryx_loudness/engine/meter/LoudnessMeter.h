@@ -76,6 +76,10 @@ public:
     /** Bit t set = `LoudnessWindowType` t is measured (bits 0 to 11). */
     void setKindMask(int mask) { kindMask = mask; }
     int getKindMask() const { return kindMask; }
+    /** On: the integrated kinds read the gated loudness of the unweighted (RMS) states, on the
+        RMS scale (dBFS); off: of the weighted states (LUFS). A change starts the values again. */
+    void setContourlessIntegrated(bool on);
+    bool getContourlessIntegrated() const { return contourlessIntegrated; }
     void setAdaptiveEdges(bool on) { adaptiveEdges = on; }
     void setAdaptiveType(int type) { adaptiveType = type; }
     void setAdaptiveThreshold(float threshold) { adaptiveThreshold = threshold; }
@@ -157,6 +161,7 @@ private:
     int rmsWindow = 0;
     int momentaryWindow = 0;
     int shortTermWindow = 0;
+    bool contourlessIntegrated = false;
     bool adaptiveEdges = false;
     int adaptiveType = ADAPTIVE_SILENCE;
     float adaptiveThreshold = -std::numeric_limits<float>::infinity();
