@@ -7,6 +7,9 @@
 #include <ryx_loudness/engine/dynamics/LimiterChannelState.h>
 #include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
 #include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <array>
@@ -73,8 +76,18 @@ public:
         current values, for the processed channels 0 .. channels - 1. */
     void storeOutputLevels(const LoudnessMeter& output, int measuredMask, int channels);
 
-    /** The current-measurement entry of a type and slot (grown when needed). */
-    float* currentEntry(int type, int slot) { return current.getValuePtr(0, type, slot); }
+    /** The current-measurement entry of a type and slot (grown when needed), in the row of the
+        hop being processed. */
+    float* currentEntry(int type, int slot) { return current.getValuePtr(currentRow, type, slot); }
+
+    /** The row of the current-measurement table that takes this hop's entries: one row per
+        output hop, the last row the table holds without allocation once it is full. */
+    void setCurrentRow(std::int64_t outputHop) noexcept
+    {
+        currentRow =
+            static_cast<int>(std::min<std::int64_t>(outputHop, current.getRowsWithoutAllocation() - 1));
+        currentRow = std::max(currentRow, 0);
+    }
 
     /** Slot count of a type in the ring (1 for linked types). */
     int slotsOf(int type) const noexcept { return ring.getChannelSlots(type); }
@@ -86,6 +99,7 @@ private:
     LoudnessMeasurementTable& ring;
     int rows;
     LoudnessMeasurementTable& current;
+    int currentRow = 0;
     std::vector<LimiterChannelState>& channels;
     LimiterColumnRing* columns;
 };

@@ -4,6 +4,7 @@
 
 #include <ryx_loudness/engine/LoudnessTypes.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +59,17 @@ public:
     void store(int row, int type, int channel, const float* values);
 
     int getStride() const noexcept { return stride; }
-    /** Whether the table reaches or can grow to `row` within the memory it holds (no allocation). */
+    /** Rows the table reaches or can grow to within the memory it holds (no allocation). */
+    int getRowsWithoutAllocation() const noexcept
+    {
+        return stride > 0 ? static_cast<int>(std::min<std::size_t>(
+                                entries.capacity() / static_cast<std::size_t>(stride), INT32_MAX))
+                          : 0;
+    }
+    /** Whether the table reaches or can grow to `row` within the memory it holds. */
     bool holdsRowWithoutAllocation(int row) const noexcept
     {
-        return row >= 0 &&
-               (static_cast<std::size_t>(row) + 1) * static_cast<std::size_t>(stride) <= entries.capacity();
+        return row >= 0 && row < getRowsWithoutAllocation();
     }
     /** How often reset() ran: a copy of the values taken under another count is out of date. */
     std::uint64_t getResetCount() const noexcept { return resets; }

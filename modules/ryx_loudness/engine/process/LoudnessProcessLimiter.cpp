@@ -449,6 +449,7 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
             frontPosition == -1 ? 0
                                 : std::llround(static_cast<double>(frontPosition) / static_cast<double>(hop));
 
+        steps.setCurrentRow(dsp.hopCounter);
         LimiterHop<T> work(*this, block, steps, rows, numIn, numOut);
         if (testFlag.load(std::memory_order_relaxed))
             work.passTestHop();
