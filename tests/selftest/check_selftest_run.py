@@ -7,7 +7,8 @@ leave as it was (HOME points at a fixture that holds one).
 usage: check_selftest_run.py --mode null|all --product gain|contour|limiter [--standalone]
                              --assets DIR -- PROGRAM
   null   "--null-unit-tests": exactly the null test
-  all    every registered suite, none failing
+  all    every registered suite, none failing: the product's full list of subtests (89 in each
+         product), every suite of the product's list present
 The program runs in DIR (which holds the test/ folder of the assets) with "--unit-tests
 --test-auto-close --test-junit-path=<temporary>/r.xml --test-thread-count=2".
 """
@@ -30,6 +31,19 @@ SETTINGS_FIXTURE = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 TAG = r"\[thread=0x[0-9a-f]+\]"
+
+# The suites every product registers, and those of one product only; each product has 89
+# subtests in all.
+EXPECTED_SUBTESTS = 89
+COMMON_SUITES = ["Null test", "Look-ahead budget test", "Look-ahead budget test (ms)",
+                 "Look-ahead budget test (beats)", "LoudnessTimeline", "Blocksize test", "Blocksize test (ms)",
+                 "Blocksize test (beats)", "Running", "RampProcessor", "Latency", "Discontinuity",
+                 "AudioProcessorState", "Reset params coverage"]
+PRODUCT_SUITES = {
+    "gain": ["pluginWindowPool", "Contour frequency response"],
+    "contour": ["pluginWindowPool", "Contour frequency response"],
+    "limiter": ["Pass-through", "Compression curve test", "Atmos test", "EBUR128 Library", "LoudnessMeter"],
+}
 SECONDS = r"\d+\.\d{3}s"
 
 
@@ -95,6 +109,13 @@ def main():
                 fail("expected exactly the null test, found %r" % names)
         elif not cases or root.get("tests") != str(len(cases)):
             fail("the report's test count %r does not match its %d test cases" % (root.get("tests"), len(cases)))
+        else:
+            prefix = suite_name + " :: "
+            suites = sorted({c.get("classname")[len(prefix):] for c in cases})
+            expected_suites = sorted(COMMON_SUITES + PRODUCT_SUITES[args.product])
+            if len(cases) != EXPECTED_SUBTESTS or suites != expected_suites:
+                fail("expected %d subtests in the suites %r, found %d in %r"
+                     % (EXPECTED_SUBTESTS, expected_suites, len(cases), suites))
 
         with open(junit + ".log", encoding="utf-8") as f:
             lines = f.read().splitlines()

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +126,26 @@ private:
     std::string key;
     juce::File folder;
 };
+
+/** Runs one self-test body and returns the failure text it left (empty when it passed). */
+inline std::string failureOf(const std::function<void()>& body)
+{
+    PluginTests::testFailureText().clear();
+    try
+    {
+        body();
+    }
+    catch (const std::runtime_error&)
+    {
+        return PluginTests::testFailureText();
+    }
+    return {};
+}
+
+inline bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 /** Holds test jobs until opened; counts the jobs that reached it. */
 class Gate

@@ -494,4 +494,9 @@ bool LoudnessParams::equal(double a, double b) noexcept
 {
     return a == b || std::abs(a - b) < 0.001;
 }
+
+bool LoudnessParams::equalUI(float a, float b) noexcept
+{
+    return a == b || std::abs(a - b) < 0.01f;
+}
 } // namespace ryx

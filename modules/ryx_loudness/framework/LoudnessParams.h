@@ -242,6 +242,9 @@ public:
     /** The engine's float comparison: equal or closer than 0.001. */
     static bool equal(float a, float b) noexcept;
     static bool equal(double a, double b) noexcept;
+    /** The comparison of displayed values: equal (infinities of one sign included) or closer
+        than 0.01. */
+    static bool equalUI(float a, float b) noexcept;
 
     // Choice texts (constant, program lifetime); a value outside the list gives the first text.
     static const char* getLookaheadModeText(int value) noexcept;

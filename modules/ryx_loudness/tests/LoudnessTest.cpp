@@ -24,16 +24,19 @@ void LoudnessTest::setFixtureState()
     setSampleRate(44100.0f);
     setInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2, 0);
 
+    // The limiter product's tests start from the range its meters show, -70 to 0 dB.
+    const float rangeMin = isLimiter ? -70.0f : -160.0f;
+    const float rangeMax = isLimiter ? 0.0f : 40.0f;
     for (const int type : measuredTypes)
     {
         const bool peak = isPeakWindowType(type);
-        setFloat(peak ? PLUGIN_PARAM_FLOAT_SOURCE_MIN_DBFS : PLUGIN_PARAM_FLOAT_SOURCE_MIN_LUFS, -160.0f);
-        setFloat(peak ? PLUGIN_PARAM_FLOAT_SOURCE_MAX_DBFS : PLUGIN_PARAM_FLOAT_SOURCE_MAX_LUFS, 40.0f);
-        setFloat(peak ? PLUGIN_PARAM_FLOAT_TARGET_MIN_DBFS : PLUGIN_PARAM_FLOAT_TARGET_MIN_LUFS, -160.0f);
-        setFloat(peak ? PLUGIN_PARAM_FLOAT_TARGET_MAX_DBFS : PLUGIN_PARAM_FLOAT_TARGET_MAX_LUFS, 40.0f);
+        setFloat(peak ? PLUGIN_PARAM_FLOAT_SOURCE_MIN_DBFS : PLUGIN_PARAM_FLOAT_SOURCE_MIN_LUFS, rangeMin);
+        setFloat(peak ? PLUGIN_PARAM_FLOAT_SOURCE_MAX_DBFS : PLUGIN_PARAM_FLOAT_SOURCE_MAX_LUFS, rangeMax);
+        setFloat(peak ? PLUGIN_PARAM_FLOAT_TARGET_MIN_DBFS : PLUGIN_PARAM_FLOAT_TARGET_MIN_LUFS, rangeMin);
+        setFloat(peak ? PLUGIN_PARAM_FLOAT_TARGET_MAX_DBFS : PLUGIN_PARAM_FLOAT_TARGET_MAX_LUFS, rangeMax);
     }
-    setFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_MIN, -160.0f);
-    setFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_MAX, 40.0f);
+    setFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_MIN, rangeMin);
+    setFloat(PLUGIN_PARAM_FLOAT_DISTRIBUTION_MAX, rangeMax);
 
     setFloat(PLUGIN_PARAM_FLOAT_BLOCK_SIZE, 1024.0f);
     setInt(PLUGIN_PARAM_INT_BLOCK_SIZE_UNITS, 0);
@@ -85,18 +88,6 @@ void LoudnessTest::startAllTests(PluginTests* runner)
     runner->setTestsQueued();
 }
 
-const std::vector<LoudnessTest::Registrar>& LoudnessTest::suiteRegistrars()
-{
-    // The suites of this product, in their fixed order after the null test.
-    static const std::vector<Registrar> registrars{};
-    return registrars;
-}
-
-void LoudnessTest::startNullTests(PluginTests* runner)
-{
-    queueCase(runner, "Null test", "Null", 0, [](LoudnessTest&) {});
-}
-
 //==================================================================================================
 void LoudnessTest::expect(bool ok, const std::string& expression, const std::string& file, int line,
                           const std::string& function)
@@ -112,6 +103,8 @@ bool LoudnessTest::processPinkNoiseFile()
 {
     ReadFileArgs args;
     args.fileName = pinkNoiseAsset;
+    // The limiter product also holds its input and output measurements block by block together.
+    args.compareInputToOutput = isLimiter;
     return readFile(std::move(args));
 }
 

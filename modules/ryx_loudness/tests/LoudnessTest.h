@@ -14,6 +14,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,12 @@
     source file, the line and the function. */
 #define RYX_TEST_EXPECT(condition)                                                                           \
     ::ryx::LoudnessTest::expect(static_cast<bool>(condition), #condition, __FILE__, __LINE__, __func__)
+
+/** The same check with the expression text and the function name given as they stand in the
+    test's description (checks made inside loops and local helpers). */
+#define RYX_TEST_EXPECT_AS(condition, expressionText, functionName)                                          \
+    ::ryx::LoudnessTest::expect(static_cast<bool>(condition), expressionText, __FILE__, __LINE__,            \
+                                functionName)
 
 namespace ryx
 {
@@ -41,6 +48,9 @@ public:
 
     /** The test asset of the gain and contour products, relative to the working directory. */
     static constexpr const char* pinkNoiseAsset = "test/pink-noise-5s-stereo.wav";
+    /** The limiter product's stereo drum loop and its 7.1 programme (LFE fourth). */
+    static constexpr const char* drumLoopAsset = "test/drum-loop-stereo.wav";
+    static constexpr const char* atmos71Asset = "test/programme-7.1.wav";
     /** The twelve measured loudness types in the order the routines visit them. */
     static constexpr int measuredTypes[12] = {0, 1, 10, 2, 3, 4, 5, 6, 11, 7, 8, 9};
 
@@ -93,6 +103,43 @@ public:
     bool jumpOnReset() override { return m_testFlag; }
     bool jumpOnDiscontinuity() override { return m_testFlag; }
 
+    //==============================================================================================
+    // Test bodies. Each runs on its own fresh engine; the first failed check throws.
+    // Signal primitives (LoudnessTestPrimitives.cpp)
+    void runRunningTest();
+    void runPluginWindowPoolTest(int interval, int blockSize, int windowCount, int channels);
+    void runRampProcessorTest(int blockSize);
+    void runContourFrequencyResponseInitializationTest();
+    // Timing (LoudnessTestTiming.cpp)
+    using MsCase = std::function<void(float sampleRate, float ms, int expected)>;
+    using BeatsCase =
+        std::function<void(float sampleRate, float bpm, float numerator, float denominator, int expected)>;
+    /** Rates 44100, 22050 x 5, 10, 100 ms; expected = ceil(rate / 1000 x ms) in single precision. */
+    static void forEachMsCase(const MsCase& check);
+    /** Rates 44100, 22050 x tempi 128, 128.5, 256 x numerators and denominators 1, 2.5, 16;
+        expected = max(1, ceil(rate / 1000 x (60000 / bpm / denominator x numerator))). */
+    static void forEachBeatsCase(const BeatsCase& check);
+    void runBlocksizeTest();
+    void runBlocksizeMsTest();
+    void runBlocksizeBeatsTest();
+    void runLookaheadBudgetTest();
+    void runLookaheadBudgetMsTest();
+    void runLookaheadBudgetBeatsTest();
+    void runLoudnessTimelineTest();
+    void runLatencyTest();
+    void runDiscontinuityTest();
+    // Parameters and state (LoudnessTestState.cpp)
+    void runResetParamsCoverageTest();
+    void runAudioProcessorStateTest();
+    // Limiter product (LoudnessTestLimiter.cpp, LoudnessTestMeter.cpp)
+    void runNullTest();
+    void runPassthroughTest(float blockSize, float threshold, float ratio, int loudnessType);
+    void runCompressionCurveTest(int loudnessTypeActive);
+    void runAtmosTest(int loudnessTypeActive);
+    void runEburTest();
+    void runLoudnessChannelLayoutTest();
+    void runLoudnessMeterTest();
+
     /** The suites registered after the null test, in their order (empty entries skipped). */
     static const std::vector<Registrar>& suiteRegistrars();
 
@@ -123,17 +170,48 @@ public:
     bool m_testFlag = false;
     int m_testId = 0;
 
+protected:
+    /** The engine's processing latency, samples: the sum of its two parts. */
+    virtual int getProcessingLatency();
+    /** The parameter reset the reset-coverage test checks, on a processor's engine. */
+    virtual void resetParamsOf(Loudness& engine);
+    /** The latency check of the latency test: engine blocks 65, 66, 71 x host blocks 1, 2, 7;
+        `extraLength` stands in for the latency in the input length when not negative. */
+    void checkLatencies(int extraLength);
+    /** The ms (or beats) sweep of a size whose units are `unitsParam` and whose float slots start
+        at `firstSlot` (samples, ms, beats numerator, beats denominator), read back by `size`. */
+    void checkUnitSweep(bool beats, int unitsParam, int firstSlot, int (LoudnessParams::*size)() const,
+                        const char* expression);
+
 private:
     static void startNullTests(PluginTests* runner);
+    static void startLookaheadBudgetTests(PluginTests* runner);
+    static void startLookaheadBudgetMsTests(PluginTests* runner);
+    static void startLookaheadBudgetBeatsTests(PluginTests* runner);
+    static void startLoudnessTimelineTests(PluginTests* runner);
+    static void startBlocksizeTests(PluginTests* runner);
+    static void startBlocksizeMsTests(PluginTests* runner);
+    static void startBlocksizeBeatsTests(PluginTests* runner);
+    static void startRunningTests(PluginTests* runner);
+    static void startPluginWindowPoolTests(PluginTests* runner);
+    static void startContourFrequencyResponseTests(PluginTests* runner);
+    static void startRampProcessorTests(PluginTests* runner);
+    static void startLatencyTests(PluginTests* runner);
+    static void startDiscontinuityTests(PluginTests* runner);
+    static void startAudioProcessorStateTests(PluginTests* runner);
+    static void startResetParamsTests(PluginTests* runner);
+    static void startPassthroughTests(PluginTests* runner);
+    static void startCompressionCurveTests(PluginTests* runner);
+    static void startAtmosTests(PluginTests* runner);
+    static void startEburTests(PluginTests* runner);
+    static void startLoudnessMeterTests(PluginTests* runner);
 
     void setFixtureState();
     /** Creates the reader of a test asset: the file below the working directory or, when there is
         none, the copy the product embeds under the same file name. */
     std::unique_ptr<juce::AudioFormatReader> createAssetReader(const char* fileName);
-    /** The engine's processing latency, samples: the sum of its two parts. */
-    int getProcessingLatency();
     void meterType(int type, const juce::AudioBuffer<float>& processed, std::int64_t lengthInSamples,
-                   int offset, int blockSize, bool wholeFile);
+                   int offset, int blockSize, const ReadFileArgs& args);
 
     /** Whether "--null-unit-tests" is on the command line (asked once per process). */
     static bool nullUnitTestsOnly();

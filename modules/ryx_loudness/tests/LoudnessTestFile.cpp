@@ -163,17 +163,19 @@ bool LoudnessTest::readFile(ReadFileArgs&& args)
     const std::lock_guard<std::mutex> tableLock(getOptimizationMutex());
     if (args.measureAllTypes && getAnalyzeAll())
         for (const int type : measuredTypes)
-            meterType(type, processed, loopedLength, offset, blockSize, args.fastAnalyze);
+            meterType(type, processed, loopedLength, offset, blockSize, args);
     else
         meterType(getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2), processed, loopedLength, offset, blockSize,
-                  args.fastAnalyze);
+                  args);
     collectEngineMeasurements(getTestMeasurementTable(args.fastAnalyze));
     return true;
 }
 
 void LoudnessTest::meterType(int type, const juce::AudioBuffer<float>& processed,
-                             std::int64_t lengthInSamples, int offset, int blockSize, bool wholeFile)
+                             std::int64_t lengthInSamples, int offset, int blockSize,
+                             const ReadFileArgs& args)
 {
+    const bool wholeFile = args.fastAnalyze;
     const LoudnessMeasurementTable& table = getTestMeasurementTable(wholeFile);
     const int channels = processed.getNumChannels();
     const int slots = test_file::slotsOf(type, channels);
@@ -202,13 +204,47 @@ void LoudnessTest::meterType(int type, const juce::AudioBuffer<float>& processed
                __LINE__, "operator ()");
     }
 
+    // The limiter product holds the engine's own rows against the fresh meters block by block,
+    // where input and output line up (no latency); the per-channel integrated type excepted.
+    const bool blockChecks = isLimiter && offset == 0 && type != LOUDNESS_WINDOW_INTEGRATED;
+    const bool linked = LoudnessMeasurementTable::isLinked(type);
+    const auto checkBlock = [&](int row, int slot, int channel)
+    {
+        const float* cell = table.findValuePtr(row, type, slot);
+        float lufsInpInt = cell != nullptr ? cell[0] : kNoLevel;
+        const float lufsOutInt = cell != nullptr ? cell[3] : kNoLevel;
+        float lufsInpExt = inputMeter.getValue(channel, type, false);
+        const float lufsOutExt = outputMeter.getValue(channel, type, false);
+        if (args.fastAnalyze)
+        {
+            lufsInpInt = std::isfinite(lufsInpInt) && lufsInpInt >= -70.0f ? lufsInpInt : kNoLevel;
+            lufsInpExt = std::isfinite(lufsInpExt) && lufsInpExt >= -70.0f ? lufsInpExt : kNoLevel;
+        }
+        expect(LoudnessParams::equal(lufsInpInt, lufsInpExt),
+               "LoudnessParams::equal(lufsInpInt, lufsInpExt, loudnessType, LOUDNESS_INC, args.fastAnalyze)",
+               __FILE__, __LINE__, "operator ()");
+        if (args.measureAllTypes)
+            return;
+        expect(LoudnessParams::equal(lufsOutInt, lufsOutExt), "LoudnessParams::equal(lufsOutInt, lufsOutExt)",
+               __FILE__, __LINE__, "operator ()");
+        if (args.compareInputToOutput)
+            expect(LoudnessParams::equal(lufsInpInt, lufsOutInt),
+                   "LoudnessParams::equal(lufsInpInt, lufsOutInt)", __FILE__, __LINE__, "operator ()");
+    };
+
     const int end = processed.getNumSamples() - offset;
-    for (int s = 0; s < end; s += blockSize)
+    for (int s = 0, row = 0; s < end; s += blockSize, ++row)
+    {
         for (int c = 0; c < channels; ++c)
         {
             inputMeter.addFrames(c, processed.getReadPointer(c, s), blockSize);
             outputMeter.addFrames(c, m_output.getReadPointer(c, s + offset), blockSize);
+            if (blockChecks && !linked)
+                checkBlock(row, c, c);
         }
+        if (blockChecks && linked)
+            checkBlock(row, 0, 0);
+    }
 
     for (int i = 0; i < slots; ++i)
     {
