@@ -242,6 +242,28 @@ TEST(LoudnessMeter, WeightingChangeReachesTheStates)
     EXPECT_NEAR(m.getValue(0, 0, false) - k, -19.15 + 1.13, 0.3);
 }
 
+TEST(LoudnessMeter, ContourlessIntegratedReadsTheUnweightedLevel)
+{
+    // A 100 Hz tone of -18 dBFS RMS in both channels: unweighted it reads its RMS level as
+    // integrated loudness, per channel and linked; A-weighted it reads far lower.
+    const auto tone = sine((int)(6 * kRate), std::pow(10.0, -18.0 / 20.0) * std::sqrt(2.0), 100.0);
+    for (const int type : {LOUDNESS_WINDOW_INTEGRATED, LOUDNESS_WINDOW_INTEGRATED_LINKED})
+    {
+        LoudnessMeter m;
+        m.init(2, kRate, type, kHop, std::nullopt, nullptr);
+        m.setWeightingIndex(3);
+        m.setContourlessIntegrated(true);
+        feed(m, {&tone, &tone}, 6.0);
+        EXPECT_NEAR(m.getValue(0, type, false), -18.0f, 0.05f) << type;
+        EXPECT_NEAR(m.getValue(1, type, false), -18.0f, 0.05f) << type;
+
+        // Switching back restarts the values, which then come from the weighted states.
+        m.setContourlessIntegrated(false);
+        feed(m, {&tone, &tone}, 6.0);
+        EXPECT_LT(m.getValue(0, type, false), -18.0f - 5.0f) << type;
+    }
+}
+
 TEST(LoudnessMeter, BankThatCannotBuildItsStatesStaysSilent)
 {
     const auto x = sine(kHop, 0.5);
