@@ -103,12 +103,30 @@ PluginTests::PluginTests()
             std::fclose(file);
 }
 
+namespace plugin_tests_join
+{
+/** On the message thread, dispatches messages until `done` holds: a running job may wait for the
+    message thread (the self tests make and destroy their processors there), so a join that
+    blocked it would never end. Elsewhere nothing. */
+template <class Done> void dispatchMessagesUntil(Done done)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || !manager->isThisTheMessageThread())
+        return;
+    while (!done())
+        manager->runDispatchLoopUntil(5);
+}
+} // namespace plugin_tests_join
+
 PluginTests::~PluginTests()
 {
     closing.store(true);
     if (!poolFinished)
     {
+        // Jobs not started yet are dropped; the running ones finish first.
+        stopping.store(true);
         pool->stop();
+        plugin_tests_join::dispatchMessagesUntil([this] { return runningJobs.load() == 0; });
         pool->join();
     }
     restoreCrashHandlers();
@@ -119,6 +137,12 @@ void PluginTests::finishAllJobs()
     closing.store(true);
     if (!poolFinished)
     {
+        plugin_tests_join::dispatchMessagesUntil(
+            [this]
+            {
+                const std::lock_guard<std::mutex> lock(runnerMutex);
+                return pending.empty();
+            });
         pool->join();
         poolFinished = true;
     }
@@ -145,6 +169,14 @@ void PluginTests::queueJob(std::string testName, std::string subtestName, std::f
 void PluginTests::runJob(const std::string& testName, const std::string& subtestName, int id, int jobId,
                          const std::function<void()>& fn)
 {
+    // Counted before the stop flag is read: a runner being destroyed waits for every job that
+    // got this far and drops the others.
+    ++runningJobs;
+    if (stopping.load())
+    {
+        --runningJobs;
+        return;
+    }
     testFailureText().clear();
     testStarted(testName, subtestName, id);
     const std::uint32_t start = juce::Time::getMillisecondCounter();
@@ -175,6 +207,7 @@ void PluginTests::runJob(const std::string& testName, const std::string& subtest
         pending.erase(jobId);
         quit = reportIfDoneLocked();
     }
+    --runningJobs;
     if (quit)
         requestQuit();
 }

@@ -124,8 +124,9 @@ protected:
     std::mutex& getRunnerMutex() noexcept { return runnerMutex; }
 
     /** Lets every queued job run to its end and waits for them. A job that waits for the message
-        thread to quit the application stops waiting, so the message thread may call this.
-        Idempotent; no job may be queued afterwards. */
+        thread to quit the application stops waiting, and on the message thread the wait
+        dispatches messages (jobs make and destroy processors there), so the message thread may
+        call this. Idempotent; no job may be queued afterwards. */
     void finishAllJobs();
 
 private:
@@ -161,6 +162,10 @@ private:
     std::string logPath;
 
     std::atomic<bool> closing{false};
+    /** Set by the destructor: jobs that have not started return at once. */
+    std::atomic<bool> stopping{false};
+    /** Jobs between their start and their end. */
+    std::atomic<int> runningJobs{0};
     bool poolFinished = false;
 };
 } // namespace ryx
