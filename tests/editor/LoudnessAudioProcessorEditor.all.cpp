@@ -121,7 +121,8 @@ TEST_F(EditorTest, TheBundleNamesAnOpenEditorOrNone)
 
 TEST_F(EditorTest, UnitTestModeHoldsTheTestWindowWithoutOpenGL)
 {
-    const ScopedCommandLineForTesting commandLine({"--unit-tests"});
+    // The window, not the suites: only the null test runs.
+    const ScopedCommandLineForTesting commandLine({"--unit-tests", "--null-unit-tests"});
     EditorRig rig(false);
     auto& editor = rig.open();
     EXPECT_EQ(editor.getGui(), nullptr);
