@@ -874,4 +874,44 @@ TEST_F(EditorTest, MainViewPaintsOnlyInMiniMode)
     test::pump(100);
     EXPECT_EQ(image.getPixelAt(20, 15), manager.getColour(LoudnessLookAndFeelManager::ROLE_NORMAL));
 }
+
+TEST_F(EditorTest, UpdateAndAboutPagesShowTheirPartsInTheMainView)
+{
+    const bool standalone = test::buildsOfThisProduct().front();
+    ViewRig r(standalone);
+    auto& view = r.view();
+    EXPECT_EQ(view.m_updateAboutParts, nullptr) << "made when one of the pages is first shown";
+
+    const auto background =
+        r.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+    for (const auto& [pageId, name] : {std::pair(16, "update"), std::pair(17, "about")})
+    {
+        SCOPED_TRACE(name);
+        view.m_mainTabs->setCurrentTabIndex(view.getTabIndex(pageId));
+        test::pump();
+        EXPECT_EQ(view.getCurrentPageId(), pageId);
+        ASSERT_NE(view.m_updateAboutParts, nullptr);
+        if (pageId == 16)
+        {
+            auto* table = view.m_updateAboutParts->getTable();
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(table->getParentComponent(), &view);
+            EXPECT_TRUE(table->isVisible());
+            auto& header = table->getHeader();
+            ASSERT_EQ(header.getNumColumns(true), 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(header.getColumnWidth(header.getColumnIdOfIndex(i, true)),
+                          (std::array{240, 215, 215, 290})[i]);
+        }
+        juce::Image frame(juce::Image::ARGB, 1024, 576, true);
+        {
+            juce::Graphics g(frame);
+            g.fillAll(background);
+            g.drawImageAt(test::paintComponent(*r.editor), 0, 0);
+        }
+        ASSERT_TRUE(test::writeArtefactPng(frame, juce::String("editor/main-view-") +
+                                                      RyxProduct::processorName + "-" + name)
+                        .existsAsFile());
+    }
+}
 } // namespace ryx

@@ -126,6 +126,7 @@ void LoudnessGuiStandard::managerAttached(LoudnessInterfaceManager* manager)
 {
     // 1. The layout pool, the controls and the range sliders receive the bundle.
     LoudnessGuiTab::managerAttached(manager);
+    m_interfaceManager = manager;
     if (manager != nullptr)
     {
         manager->attachObserver(&m_components);
@@ -198,6 +199,9 @@ void LoudnessGuiStandard::managerAttached(LoudnessInterfaceManager* manager)
 
 void LoudnessGuiStandard::managerDetached(LoudnessInterfaceManager* manager)
 {
+    // The update check attaches to the bundle; its parts go with it.
+    m_updateAboutParts = nullptr;
+    m_interfaceManager = nullptr;
     if (manager != nullptr)
     {
         manager->detachObserver(&m_components);

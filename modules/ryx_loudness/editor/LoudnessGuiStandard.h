@@ -12,6 +12,7 @@
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiRanges.h>
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
+#include <ryx_loudness/pages/LoudnessUpdateAboutParts.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -222,6 +223,8 @@ public:
     LoudnessGuiPlotArea* getPlotArea() override;
     juce::Component* getMainTabBar() override;
     juce::Component* getPlotRangeSlider(bool delta) override;
+    /** The Update and About pages' parts, made when one of those pages is first laid out. */
+    LoudnessUpdateAboutParts* getUpdateAboutParts() override;
 
     //==============================================================================================
     // Parts (fields in the order they are built and named)
@@ -229,6 +232,9 @@ public:
     LoudnessGuiRanges m_ranges;
     std::unique_ptr<juce::TooltipWindow> m_tooltipWindow;
     std::unique_ptr<Visualization> m_visualization;
+    // The bundle the update check attaches to, and the Update and About pages' parts.
+    LoudnessInterfaceManager* m_interfaceManager = nullptr;
+    std::unique_ptr<LoudnessUpdateAboutParts> m_updateAboutParts;
     std::unique_ptr<LoudnessPresetBrowser> m_presetBrowser;
     std::array<std::unique_ptr<LoudnessPresetManagerHolder>, 2> m_presetManagerWindows;
 

@@ -3,6 +3,7 @@
 // and the visual range sliders).
 
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
+#include <ryx_loudness/engine/Loudness.h>
 
 #include <RyxProduct.h>
 
@@ -55,6 +56,23 @@ void LoudnessGuiStandard::layoutSelectedPage(int mainTabIndex)
             (this->*layout)();
             return;
         }
+}
+
+LoudnessUpdateAboutParts* LoudnessGuiStandard::getUpdateAboutParts()
+{
+    if (m_updateAboutParts == nullptr && loudness != nullptr && m_interfaceManager != nullptr)
+    {
+        const auto* logo = getProductLogo();
+        m_updateAboutParts =
+            std::make_unique<LoudnessUpdateAboutParts>(*m_interfaceManager, loudness->getLookAndFeelManager(),
+                                                       LoudnessUpdateSettings::fromSettings(loudness),
+                                                       logo != nullptr ? logo->getImage() : juce::Image());
+        m_updateAboutParts->addTo(*this);
+    }
+    // The Update page takes a new table at each layout; its rows stay.
+    if (m_updateAboutParts != nullptr && getCurrentPageId() == pageUpdate)
+        m_updateAboutParts->makeTable(*this);
+    return m_updateAboutParts.get();
 }
 
 void LoudnessGuiStandard::layoutMiniModePage()
