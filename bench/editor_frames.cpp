@@ -61,12 +61,12 @@ public:
                     h = static_cast<float>(r.getRenderHeight()) / 8.0f;
         for (int p = 0; p < 8; ++p)
         {
-            ryx::RasterPanelSpec spec;
-            spec.overscan = spec.inner = {0.0f, h * static_cast<float>(p), w, h};
-            spec.colour = 0xffe0a040;
-            spec.bucketCount = 512.0f;
-            spec.data = data.data();
-            r.renderPanel(spec);
+            ryx::RasterPanelSpec panelSpec;
+            panelSpec.overscan = panelSpec.inner = {0.0f, h * static_cast<float>(p), w, h};
+            panelSpec.colour = 0xffe0a040;
+            panelSpec.bucketCount = 512.0f;
+            panelSpec.data = data.data();
+            r.renderPanel(panelSpec);
         }
     }
     void prepareRender() override {}

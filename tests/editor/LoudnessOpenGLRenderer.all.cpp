@@ -382,12 +382,12 @@ public:
         data.assign(static_cast<size_t>(buckets * 4), 0.5f);
         for (int p = 0; p < panels; ++p)
         {
-            RasterPanelSpec spec;
-            spec.overscan = spec.inner = {0.0f, 0.0f, 10.0f, 10.0f};
-            spec.bucketCount = static_cast<float>(buckets);
-            spec.data = data.data();
+            RasterPanelSpec panelSpec;
+            panelSpec.overscan = panelSpec.inner = {0.0f, 0.0f, 10.0f, 10.0f};
+            panelSpec.bucketCount = static_cast<float>(buckets);
+            panelSpec.data = data.data();
             rows.push_back(r.getPanelRow());
-            r.renderPanel(spec);
+            r.renderPanel(panelSpec);
         }
         rows.push_back(r.getPanelRow());
     }

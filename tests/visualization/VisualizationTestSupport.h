@@ -55,7 +55,7 @@ public:
     }
     void useComponentImageProgram() override { ++programSelections; }
     void flushQuads() override { flushed.insert(flushed.end(), quads.begin(), quads.end()); }
-    void renderPanel(const RasterPanelSpec& spec) override { panels.push_back(spec); }
+    void renderPanel(const RasterPanelSpec& panelSpec) override { panels.push_back(panelSpec); }
 
     int width, height;
     std::vector<Renderer*> renderers;

@@ -723,51 +723,53 @@ void LoudnessOpenGLRenderer::setCommonUniforms(const ShaderUniforms& uniforms, f
     applyCommonUniforms(*gl, uniforms, computeCommonUniforms(width, height, fillOff, themeZ, themeW));
 }
 
-void LoudnessOpenGLRenderer::renderPanel(const RasterPanelSpec& spec)
+void LoudnessOpenGLRenderer::renderPanel(const RasterPanelSpec& panelSpec)
 {
-    if (spec.upload && spec.data == nullptr)
+    if (panelSpec.upload && panelSpec.data == nullptr)
         return;
     const int row = panelRow++;
     // Each panel owns one row of the buffer: further panels and longer rows have no room.
     if (row >= textureBufferRows)
         return;
-    const int buckets = juce::jlimit(0, juce::jmax(0, renderWidth), static_cast<int>(spec.bucketCount));
-    if (spec.upload && buckets > 0)
+    const int buckets = juce::jlimit(0, juce::jmax(0, renderWidth), static_cast<int>(panelSpec.bucketCount));
+    if (panelSpec.upload && buckets > 0)
     {
         gl->bindBuffer(GL_TEXTURE_BUFFER, textureBuffer);
         gl->bufferSubData(GL_TEXTURE_BUFFER, static_cast<std::int64_t>(row) * renderWidth * 16,
-                          static_cast<std::int64_t>(buckets) * 16, spec.data);
+                          static_cast<std::int64_t>(buckets) * 16, panelSpec.data);
         gl->bindBuffer(GL_TEXTURE_BUFFER, 0);
     }
-    const int slot = PROGRAM_RASTER_0 + (spec.meterNotMirrored ? 0 : 2) + (spec.rotated ? 1 : 0);
+    const int slot = PROGRAM_RASTER_0 + (panelSpec.meterNotMirrored ? 0 : 2) + (panelSpec.rotated ? 1 : 0);
     if (!useProgram(slot))
         return;
     const auto& uniforms = getUniforms(slot);
     const bool barMode = editor.loudness != nullptr && editor.loudness->getBool(PLUGIN_PARAM_BOOL_BAR_MODE);
     setCommonUniforms(uniforms, static_cast<float>(renderWidth), static_cast<float>(renderHeight),
-                      spec.fillOff, barMode ? 1.0f : 0.0f, spec.dotted ? 1.0f : 0.0f);
+                      panelSpec.fillOff, barMode ? 1.0f : 0.0f, panelSpec.dotted ? 1.0f : 0.0f);
     const auto setRect = [&](ShaderUniform u, const PanelRect& r)
     {
         if (uniforms.has(u))
             gl->uniform4f(uniforms.get(u), r.x, r.y, r.width, r.height);
     };
-    setRect(ShaderUniform::rectOverscan, spec.overscan);
-    setRect(ShaderUniform::rectInner, spec.inner);
-    setRect(ShaderUniform::rectOuter,
-            spec.outer.width > 0.0f && spec.outer.height > 0.0f ? spec.outer : spec.inner);
+    setRect(ShaderUniform::rectOverscan, panelSpec.overscan);
+    setRect(ShaderUniform::rectInner, panelSpec.inner);
+    setRect(ShaderUniform::rectOuter, panelSpec.outer.width > 0.0f && panelSpec.outer.height > 0.0f
+                                          ? panelSpec.outer
+                                          : panelSpec.inner);
     if (uniforms.has(ShaderUniform::bandBounds))
-        gl->uniform4f(uniforms.get(ShaderUniform::bandBounds), spec.bandLower, spec.bandUpper,
-                      spec.bandOn ? 1.0f : 0.0f, 0.0f);
+        gl->uniform4f(uniforms.get(ShaderUniform::bandBounds), panelSpec.bandLower, panelSpec.bandUpper,
+                      panelSpec.bandOn ? 1.0f : 0.0f, 0.0f);
     if (uniforms.has(ShaderUniform::bandColor))
     {
-        const juce::Colour band(spec.bandOn ? spec.bandColour : 0u);
+        const juce::Colour band(panelSpec.bandOn ? panelSpec.bandColour : 0u);
         gl->uniform4f(uniforms.get(ShaderUniform::bandColor), band.getFloatRed(), band.getFloatGreen(),
                       band.getFloatBlue(), band.getFloatAlpha());
     }
     batch.resetQuads(false);
-    batch.addQuad({spec.overscan.x, spec.overscan.y, spec.overscan.width, spec.overscan.height},
-                  juce::Colour(spec.colour), static_cast<float>(row), static_cast<float>(buckets),
-                  spec.bucketOffset);
+    batch.addQuad(
+        {panelSpec.overscan.x, panelSpec.overscan.y, panelSpec.overscan.width, panelSpec.overscan.height},
+        juce::Colour(panelSpec.colour), static_cast<float>(row), static_cast<float>(buckets),
+        panelSpec.bucketOffset);
     batch.flushQuads(*gl, getAttributes(slot));
 }
 

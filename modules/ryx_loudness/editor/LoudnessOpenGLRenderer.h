@@ -92,7 +92,7 @@ public:
                                               float themeW) const;
     /** Draws one panel through a raster program. A panel beyond the buffer's 64 rows is not
         drawn; bucket counts above the render width are cut to it. */
-    void renderPanel(const RasterPanelSpec& spec);
+    void renderPanel(const RasterPanelSpec& panelSpec);
 
     //==============================================================================================
     // State. Read by renderers on the render thread; the hud and centre are written by the

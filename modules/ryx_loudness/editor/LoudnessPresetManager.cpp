@@ -666,21 +666,21 @@ void LoudnessPresetManager::resized()
     row.flexDirection = juce::FlexBox::Direction::row;
     for (size_t i = 0; i < std::size(kButtons); ++i)
     {
-        const auto& spec = kButtons[i];
-        auto& button =
-            spec.iconTag != nullptr ? getIconButton(spec.key, spec.iconTag) : getTextButton(spec.key);
-        button.setTooltip(spec.tooltip);
-        const auto action = spec.action;
+        const auto& buttonEntry = kButtons[i];
+        auto& button = buttonEntry.iconTag != nullptr ? getIconButton(buttonEntry.key, buttonEntry.iconTag)
+                                                      : getTextButton(buttonEntry.key);
+        button.setTooltip(buttonEntry.tooltip);
+        const auto action = buttonEntry.action;
         button.onClick = [this, action] { (this->*action)(); };
         const bool shown = (static_cast<int>(i) < kEditButtonCount) == editing;
         button.setVisible(shown);
         if (!shown)
             continue;
-        if (juce::String(spec.key) == kFirstRightButton)
+        if (juce::String(buttonEntry.key) == kFirstRightButton)
             row.items.add(juce::FlexItem().withFlex(1.0f));
         else if (!row.items.isEmpty())
             row.items.add(juce::FlexItem().withWidth(kButtonGap).withHeight(kRowHeight));
-        row.items.add(itemOf(button, spec.width));
+        row.items.add(itemOf(button, buttonEntry.width));
     }
     if (editing)
         row.items.add(juce::FlexItem().withWidth(kButtonGap).withHeight(kRowHeight));

@@ -52,7 +52,7 @@ public:
     /** Draws the batch with the attributes of the program made current last. */
     virtual void flushQuads() = 0;
     /** Draws one panel of bucketed data through a raster program and the texture buffer. */
-    virtual void renderPanel(const RasterPanelSpec& spec) = 0;
+    virtual void renderPanel(const RasterPanelSpec& panelSpec) = 0;
 };
 
 /** The surface of a LoudnessAudioProcessorEditor. Until the editor has its quad batch the
