@@ -151,7 +151,11 @@ TEST_F(DialogProviderTest, AlertTextFieldStartsWithItsTextAndReturnsWhatTheUserT
             auto* editor = window->getTextEditor("name");
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->getText(), "My preset");
-            EXPECT_TRUE(editor->hasKeyboardFocus(false));
+            // The field is the window's focused component. Other test processes share the X
+            // server and may take the window's focus away; the window then remembers the field.
+            auto* peer = window->getPeer();
+            ASSERT_NE(peer, nullptr);
+            EXPECT_TRUE(editor->hasKeyboardFocus(false) || peer->getLastFocusedSubcomponent() == editor);
             EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, 9))
                 << "typing replaces the proposed text";
             editor->setText("Renamed");
