@@ -293,6 +293,13 @@ protected:
     virtual void updateAutoRanges(LoudnessEngineHistory& history);
     /** Copies the frame's status lines and hover texts into the published labels. */
     virtual void publishHoverText();
+    /** Limiter product: the history graph of (channel, the context's loudness type, role) in
+        `area`, called by the raster drawers with the history mutex held. */
+    virtual void renderHistory(LoudnessRenderContext& context, int channel, MeasurementType role,
+                               const juce::Rectangle<float>& area);
+    /** Limiter product: asks for the threshold and ceiling bands of the role panel the raster
+        drawers have just drawn (colour role Source or Target). */
+    virtual void requestThresholdBands(LoudnessRenderContext& context, MeasurementType colourRole);
 
 private:
     LoudnessVisualizationComponent(LoudnessInterfaceManager& manager,

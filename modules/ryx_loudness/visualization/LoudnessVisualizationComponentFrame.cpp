@@ -345,6 +345,13 @@ void LoudnessVisualizationComponent::renderTransferFunction(LoudnessRenderContex
 
 void LoudnessVisualizationComponent::updateAutoRanges(LoudnessEngineHistory&) {}
 
+void LoudnessVisualizationComponent::renderHistory(LoudnessRenderContext&, int, MeasurementType,
+                                                   const juce::Rectangle<float>&)
+{
+}
+
+void LoudnessVisualizationComponent::requestThresholdBands(LoudnessRenderContext&, MeasurementType) {}
+
 void LoudnessVisualizationComponent::publishHoverText()
 {
     const std::lock_guard<std::mutex> lock(m_valueLabelsMutex);
