@@ -2,6 +2,7 @@
 // passes, the panel rows and a screenshot of the component layer over GL content.
 
 #include "editor/EditorTestSupport.h"
+#include "editor/RendererTestSupport.h"
 #include "support/TestArtefacts.h"
 
 #include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
@@ -22,6 +23,9 @@ namespace
 {
 using test::EditorRig;
 using test::EditorTest;
+using test::GLRig;
+using test::onRenderThread;
+using test::readPixels;
 using namespace juce::gl;
 
 /** Reports another version text; counts draws; everything else is the real driver. */
@@ -50,64 +54,6 @@ public:
     std::atomic<int> draws{0};
     /** Target formats reported as not renderable. */
     std::vector<unsigned int> rejected;
-};
-
-/** Runs `job` on the editor's render thread with its context current and waits for it. */
-bool onRenderThread(LoudnessAudioProcessorEditor& editor, std::function<void()> job)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    editor.getOpenGLContext().executeOnGLThread(
-        [job = std::move(job), done](juce::OpenGLContext&)
-        {
-            job();
-            *done = true;
-        },
-        false);
-    return test::pumpUntil([done] { return done->load(); }, 20000);
-}
-
-/** The bound draw framebuffer's pixels as an image (top row first). Render thread. */
-juce::Image readPixels(int width, int height)
-{
-    std::vector<juce::uint8> rgba(static_cast<size_t>(width * height * 4));
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    juce::Image image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto* p = rgba.data() + static_cast<size_t>((height - 1 - y) * width + x) * 4;
-            image.setPixelAt(x, y, juce::Colour(p[0], p[1], p[2], static_cast<juce::uint8>(255)));
-        }
-    return image;
-}
-
-/** Opens an editor on the desktop with the theme colours loaded, optionally with another GL
-    layer, and waits for its first frame (or the first cleared frame). */
-struct GLRig
-{
-    explicit GLRig(std::unique_ptr<LoudnessGL> gl = nullptr)
-        : rig(false)
-    {
-        rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
-        editor = &rig.open(false);
-        renderer = editor->getOpenGLRenderer();
-        if (gl != nullptr)
-            renderer->setGL(std::move(gl));
-        editor->setVisible(true);
-        editor->addToDesktop(juce::ComponentPeer::windowHasDropShadow);
-        test::pumpUntil([this] { return editor->isShowing(); });
-        frame();
-    }
-    /** One more frame, rendered on the render thread; true once it ran. */
-    bool frame()
-    {
-        return onRenderThread(*editor, [this] { editor->renderOpenGL(); });
-    }
-    EditorRig rig;
-    LoudnessAudioProcessorEditor* editor = nullptr;
-    LoudnessOpenGLRenderer* renderer = nullptr;
 };
 
 /** Sets "renderBPP" for the test and puts the old value back. */

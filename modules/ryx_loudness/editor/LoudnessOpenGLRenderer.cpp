@@ -343,6 +343,7 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
     updateRenderTargets();
 
     gl->bindVertexArray(batch.getVertexArray());
+    insideFrame = true;
     glDisable(GL_DEPTH_TEST);
     if (auto* params = editor.loudness; params != nullptr)
     {
@@ -418,6 +419,7 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
     gl->bindBuffer(GL_ARRAY_BUFFER, 0);
     gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl->bindVertexArray(0);
+    insideFrame = false;
 }
 
 void LoudnessOpenGLRenderer::clearWindow(juce::Colour colour, int width, int height)

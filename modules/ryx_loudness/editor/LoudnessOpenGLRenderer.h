@@ -122,6 +122,9 @@ public:
     const ShaderAttributes& getAttributes(int slot) const noexcept;
     const ShaderUniforms& getUniforms(int slot) const noexcept;
     LoudnessQuadBatch& getQuadBatch() noexcept { return batch; }
+    /** Whether `renderFrame` is running (its vertex array is bound); false in jobs run on the
+        render thread between frames. */
+    bool isInsideFrame() const noexcept { return insideFrame; }
     LoudnessGL& getGL() noexcept { return *gl; }
 
     void setHud(juce::Rectangle<float> hudInRenderPixels);
@@ -195,6 +198,7 @@ private:
     unsigned int textureBuffer = 0, textureBufferTexture = 0;
     std::uint64_t textureBufferGeneration = 0;
     int panelRow = 0;
+    bool insideFrame = false;
     std::unique_ptr<juce::Image> cachedComponentImage;
     std::atomic<std::uint64_t> framesRendered{0}, framesCleared{0};
 

@@ -6,6 +6,7 @@
 // the editor; tests record the calls.
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/editor/LoudnessQuadBatchTypes.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -55,9 +56,12 @@ public:
     virtual void renderPanel(const RasterPanelSpec& panelSpec) = 0;
 };
 
-/** The surface of a LoudnessAudioProcessorEditor. Until the editor has its quad batch the
-    batch operations draw nothing; the render size is the editor's size at the context's
-    rendering scale. */
+/** The surface of a LoudnessAudioProcessorEditor: forwards to the editor's OpenGL renderer. Without
+    one (under "--unit-tests") the batch operations draw nothing and the render size is the
+    editor's size at the context's rendering scale. The GL operations draw only on the editor's
+    render thread once the renderer has its buffers; outside the editor's frame (a job run on the
+    render thread) they bind the renderer's vertex array for the call and restore the previous
+    one afterwards. */
 class LoudnessEditorRenderSurface : public LoudnessRenderSurface
 {
 public:
@@ -73,18 +77,23 @@ public:
     void setHudRect(juce::Rectangle<float> rect) override;
     void setCentre(juce::Point<float> centre) override;
     void bindTextureBuffer(int texture) override;
-    void resetQuads(bool) override {}
-    void addQuad(const juce::Rectangle<float>&, juce::uint32, int, int, int) override {}
-    void useComponentImageProgram() override {}
-    void flushQuads() override {}
-    void renderPanel(const RasterPanelSpec&) override {}
+    void resetQuads(bool fullScreen) override;
+    void addQuad(const juce::Rectangle<float>& rect, juce::uint32 colour, int textureRow, int bucketCount,
+                 int bucketOffset) override;
+    void useComponentImageProgram() override;
+    void flushQuads() override;
+    void renderPanel(const RasterPanelSpec& panelSpec) override;
 
 private:
-    double renderingScale() const;
+    /** The renderer when called on its render thread with its buffers made; null otherwise. */
+    LoudnessOpenGLRenderer* drawingRenderer() const;
+    /** The editor's size at the context's rendering scale (what the next frame's targets get). */
+    juce::Point<int> scaledEditorSize() const;
 
     LoudnessAudioProcessorEditor& editor;
+    int programSlot = -1;
+    // Without a renderer: the hud is kept here.
     mutable std::mutex hudMutex;
     juce::Rectangle<float> hud;
-    juce::Point<float> centre;
 };
 } // namespace ryx

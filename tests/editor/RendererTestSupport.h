@@ -1,0 +1,89 @@
+#pragma once
+
+// Shared fixtures of the tests that drive the editor's OpenGL frame on Mesa: an editor on the
+// desktop with its renderer, jobs on its render thread and read-back of the bound framebuffer.
+
+#include "editor/EditorTestSupport.h"
+
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ryx::test
+{
+/** Runs `job` on the editor's render thread with its context current and waits for it. */
+inline bool onRenderThread(LoudnessAudioProcessorEditor& editor, std::function<void()> job)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    editor.getOpenGLContext().executeOnGLThread(
+        [job = std::move(job), done](juce::OpenGLContext&)
+        {
+            job();
+            *done = true;
+        },
+        false);
+    return pumpUntil([done] { return done->load(); }, 20000);
+}
+
+/** The bound draw framebuffer's pixels as an image (top row first). Render thread. */
+inline juce::Image readPixels(int width, int height)
+{
+    using namespace juce::gl;
+    std::vector<juce::uint8> rgba(static_cast<size_t>(width * height * 4));
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    juce::Image image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = rgba.data() + static_cast<size_t>((height - 1 - y) * width + x) * 4;
+            image.setPixelAt(x, y, juce::Colour(p[0], p[1], p[2], static_cast<juce::uint8>(255)));
+        }
+    return image;
+}
+
+/** Opens an editor on the desktop with the theme colours loaded, optionally with another GL
+    layer, and waits for its first frame (or the first cleared frame). */
+struct GLRig
+{
+    explicit GLRig(std::unique_ptr<LoudnessGL> gl = nullptr)
+        : rig(false)
+    {
+        rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
+        editor = &rig.open(false);
+        renderer = editor->getOpenGLRenderer();
+        if (gl != nullptr)
+            renderer->setGL(std::move(gl));
+        editor->setVisible(true);
+        editor->addToDesktop(juce::ComponentPeer::windowHasDropShadow);
+        pumpUntil([this] { return editor->isShowing(); });
+        frame();
+    }
+    /** One more frame, rendered on the render thread; true once it ran. */
+    bool frame()
+    {
+        return onRenderThread(*editor, [this] { editor->renderOpenGL(); });
+    }
+    /** One frame, read back from the window (top row first). */
+    juce::Image frameImage()
+    {
+        juce::Image image;
+        const int w = editor->getWidth(), h = editor->getHeight();
+        onRenderThread(*editor,
+                       [&]
+                       {
+                           editor->renderOpenGL();
+                           image = readPixels(w, h);
+                       });
+        return image;
+    }
+    EditorRig rig;
+    LoudnessAudioProcessorEditor* editor = nullptr;
+    LoudnessOpenGLRenderer* renderer = nullptr;
+};
+} // namespace ryx::test
