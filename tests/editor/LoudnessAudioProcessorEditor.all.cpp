@@ -71,8 +71,9 @@ TEST_F(EditorTest, OpensWithTheStoredSizeLimitsAndBundleAndClosesCleanly)
         EXPECT_EQ(editor.getContent(), editor.getGui());
         EXPECT_EQ(editor.getContent()->getBounds(), editor.getLocalBounds());
         // The GUI root, and in its cascade the main view, its layout pool, its controls and its
-        // range sliders.
-        EXPECT_EQ(editor.getNumObservers(), 5);
+        // range sliders; then the main view's plot and the plot's peak meter, which attach
+        // themselves when the main view makes the plot.
+        EXPECT_EQ(editor.getNumObservers(), 7);
         auto& gui = *editor.getGui();
         EXPECT_EQ(gui.loudness, &rig.engine());
         EXPECT_EQ(gui.lookAndFeelManager, &rig.engine().getLookAndFeelManager());
@@ -419,7 +420,7 @@ TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
     EditorRig rig(false);
     // The theme colours as the engine's prepare loads them (a prepare itself is slow here).
     rig.engine().getLookAndFeelManager().loadThemeColours(rig.engine());
-    // Without the panel layer and with an empty hud, the frame's own layers are the background.
+    // Without the panel layer the frame's own layers are the background outside the plot's hud.
     rig.engine().setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
     auto& editor = rig.open();
     const int width = editor.getWidth();
@@ -456,10 +457,15 @@ TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
     test::writeArtefactPng(frame, juce::String("editor/") + RyxProduct::processorName + "-opengl");
     const auto background =
         rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
-    // Probes where the component layer leaves the frame's own colour: below the main tab bar, the
-    // middle, the last pixel.
-    for (const auto& probe : {juce::Point<int>(2, 40), juce::Point<int>(width / 2, height / 2),
-                              juce::Point<int>(width - 1, height - 1)})
+    // Probes where the component layer leaves the frame's own colour: below the main tab bar and
+    // the last pixel, outside the plot's hud.
+    for (const auto& probe : {juce::Point<int>(2, 40), juce::Point<int>(width - 1, height - 1)})
         EXPECT_EQ(frame.getPixelAt(probe.x, probe.y), background.withAlpha(1.0f)) << probe.toString();
+    // The middle is the plot's: its hud (render pixels, y down) holds it, and the frame's feedback
+    // pass shows the panel picture faintly there.
+    const auto hud = editor.getOpenGLRenderer()->getHud();
+    EXPECT_TRUE(hud.contains(static_cast<float>(width / 2), static_cast<float>(height / 2)))
+        << hud.toString();
+    EXPECT_NE(frame.getPixelAt(width / 2, height / 2), background.withAlpha(1.0f));
 }
 } // namespace ryx

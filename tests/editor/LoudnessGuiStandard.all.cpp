@@ -4,6 +4,8 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/PresetGuiTestSupport.h"
+#include "editor/RendererTestSupport.h"
+#include "support/PinkNoise.h"
 #include "support/TestArtefacts.h"
 
 #include <ryx_loudness/editor/LoudnessDialogProvider.h>
@@ -612,7 +614,7 @@ TEST_F(EditorTest, TabBarsAndPageSwitching)
         // The visualization-only view, twice, returns to the stored page.
         view.setVisualizationOnly(true);
         EXPECT_TRUE(view.isVisualizationOnly());
-        EXPECT_EQ(view.m_visualization->getVisualizationArea(), view.getLocalBounds());
+        EXPECT_EQ(view.m_visualization->getVisualizationArea().toNearestInt(), view.getLocalBounds());
         for (int i = view.getIndexOfChildComponent(view.m_visualization.get()) + 1;
              i < view.getNumChildComponents(); ++i)
             EXPECT_TRUE(view.getChildComponent(i)->isAlwaysOnTop()) << "only the tooltip window stays above";
@@ -850,6 +852,61 @@ TEST_F(EditorTest, ScreenshotOfTheMainViewInEachBuild)
             EXPECT_EQ(frame.getPixelAt(512, 300), background);
         }
     }
+}
+
+TEST_F(EditorTest, MainViewShowsTheRealPlotInTheEditorsFrame)
+{
+    ViewRig r;
+    test::prepareLikeAHost(*r.rig.processor, 48000.0, 512);
+    auto& view = r.view();
+    ASSERT_NE(view.m_visualization, nullptr);
+    auto& plot = *view.m_visualization;
+    auto* renderer = r.editor->getOpenGLRenderer();
+    ASSERT_NE(renderer, nullptr);
+
+    // The plot draws through this editor: it is the editor's renderer, covers the main view and
+    // gives the frame its hud (the plot area in render pixels).
+    EXPECT_EQ(plot.getSurface().getEditor(), r.editor);
+    EXPECT_EQ(r.editor->getNumRenderers(), 1);
+    EXPECT_EQ(plot.getBounds(), view.getLocalBounds());
+    const auto area = plot.getVisualizationArea();
+    ASSERT_FALSE(area.isEmpty());
+    const float sx = static_cast<float>(renderer->getRenderWidth()) / static_cast<float>(plot.getWidth());
+    const auto hud = renderer->getHud();
+    EXPECT_NEAR(hud.getX(), area.getX() * sx, 0.5f);
+    EXPECT_NEAR(hud.getWidth(), area.getWidth() * sx, 0.5f);
+
+    // Audio through the engine, then frames of the editor as the user sees them.
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    test::PinkNoiseGenerator left(5), right(6);
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample(0, i, left.next());
+            buffer.setSample(1, i, right.next());
+        }
+        r.rig.processor->processBlock(buffer, midi);
+    }
+    test::pump(200);
+    juce::Image frame;
+    const int w = r.editor->getWidth(), h = r.editor->getHeight();
+    ASSERT_TRUE(test::onRenderThread(*r.editor,
+                                     [&]
+                                     {
+                                         for (int i = 0; i < 5; ++i)
+                                             r.editor->renderOpenGL();
+                                         frame = test::readPixels(w, h);
+                                     }));
+    test::writeArtefactPng(frame, juce::String("editor/main-view-plot-") + RyxProduct::processorName);
+    const auto background =
+        r.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL).withAlpha(1.0f);
+    const auto centre = hud.getCentre().roundToInt();
+    // The hud shows in the frame; beside it the panel layer shows the theme's panel picture.
+    EXPECT_NE(frame.getPixelAt(centre.x, centre.y), background);
+    EXPECT_NE(frame.getPixelAt(2, 40), background);
+    EXPECT_NE(frame.getPixelAt(2, 40), frame.getPixelAt(centre.x, centre.y));
 }
 
 TEST_F(EditorTest, MainViewPaintsOnlyInMiniMode)

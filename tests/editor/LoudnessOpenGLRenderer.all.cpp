@@ -247,10 +247,11 @@ TEST_F(EditorTest, FloatTargetsADriverCannotRenderToFallBackAndStillShowTheFrame
                                    }));
         EXPECT_EQ(gl.renderer->getRenderTargetFormat(), c.format) << c.bpp;
         EXPECT_EQ(gl.renderer->getRenderBitDepth(), c.bpp);
-        // Not a black picture: the frame's background where no component paints.
+        // Not a black picture: the frame's background where no component paints (below the main
+        // tab bar, beside the plot).
         const auto background =
             gl.rig.engine().getLookAndFeelManager().getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
-        EXPECT_EQ(frame.getPixelAt(w / 2, h / 2), background.withAlpha(1.0f)) << c.bpp;
+        EXPECT_EQ(frame.getPixelAt(2, 40), background.withAlpha(1.0f)) << c.bpp;
     }
 }
 

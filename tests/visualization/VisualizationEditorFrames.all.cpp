@@ -192,11 +192,13 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
     engine.setInt(PLUGIN_PARAM_INT_OUTPUT_TYPE, 0);
     engine.setBool(PLUGIN_PARAM_BOOL_BYPASS, false);
 
+    // The main view's own plot is a renderer already; the test's plot is one more.
+    const int renderersBefore = editor.getNumRenderers();
     auto plot = std::make_unique<RecordingVisualization>(&editor);
     editor.addAndMakeVisible(*plot);
     plot->setBounds(editor.getLocalBounds());
     plot->setVisualizationAreaToBounds();
-    EXPECT_EQ(editor.getNumRenderers(), 1);
+    EXPECT_EQ(editor.getNumRenderers(), renderersBefore + 1);
 
     // The 2D pass paints the layout the frame produced (render pixels to component pixels).
     std::vector<R> transfers;
@@ -322,7 +324,7 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
 
     editor.removeChildComponent(plot.get());
     plot.reset();
-    EXPECT_EQ(editor.getNumRenderers(), 0);
+    EXPECT_EQ(editor.getNumRenderers(), renderersBefore);
 }
 } // namespace
 } // namespace ryx::test

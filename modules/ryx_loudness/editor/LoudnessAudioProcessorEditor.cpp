@@ -151,10 +151,27 @@ void LoudnessAudioProcessorEditor::postEditorCommand(int command)
     postCommandMessage(command);
 }
 
-void LoudnessAudioProcessorEditor::paint(juce::Graphics& g)
+void LoudnessAudioProcessorEditor::paint(juce::Graphics&) {}
+
+void LoudnessAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
-    if (content != nullptr)
-        content->paintEntireComponent(g, true);
+    // Painted in software (a snapshot of the editor): the content, whose own painting the
+    // OpenGL component layer takes over, and the children in front of it. Here rather than in
+    // paint(), which JUCE clips away under opaque descendants (the plot covers the main view).
+    if (content == nullptr || content->getCachedComponentImage() == nullptr)
+        return;
+    bool inFront = false;
+    for (auto* child : getChildren())
+    {
+        if (child == content)
+            inFront = true;
+        if (!inFront || !child->isVisible())
+            continue;
+        const juce::Graphics::ScopedSaveState state(g);
+        g.setOrigin(child->getPosition());
+        if (g.reduceClipRegion(child->getLocalBounds()))
+            child->paintEntireComponent(g, true);
+    }
 }
 
 void LoudnessAudioProcessorEditor::resized()

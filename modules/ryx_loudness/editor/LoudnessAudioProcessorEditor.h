@@ -134,6 +134,7 @@ public:
     //==============================================================================================
     // juce::Component
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     bool keyPressed(const juce::KeyPress& key) override;
     void handleCommandMessage(int command) override;

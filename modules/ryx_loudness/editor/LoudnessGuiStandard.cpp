@@ -296,13 +296,16 @@ void LoudnessGuiStandard::applyAttachRoles()
 
 void LoudnessGuiStandard::createVisualization()
 {
+    // The plot renders through the editor: a main view without one has none.
+    if (editor == nullptr)
+        return;
     m_visualization = std::make_unique<Visualization>(editor);
     addAndMakeVisible(*m_visualization);
     addAndMakeVisible(m_visualization->getPeakGRMeter());
     LoudnessGuiLookAndFeel::apply(lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL,
                                   *m_visualization);
     m_visualization->setBounds(getLocalBounds());
-    m_visualization->setVisualizationArea({0, 0, getWidth(), getHeight()});
+    m_visualization->setVisualizationArea(getLocalBounds().toFloat());
     m_visualization->toBack();
 }
 
@@ -412,7 +415,7 @@ void LoudnessGuiStandard::mouseDown(const juce::MouseEvent& event)
         event.eventComponent != &m_visualization->getThresholdOverlay())
         return;
     const auto position = event.getEventRelativeTo(m_visualization.get()).position.roundToInt();
-    if (m_visualization->getVisualizationArea().contains(position))
+    if (m_visualization->getVisualizationArea().toNearestInt().contains(position))
         triggerVisualizerPopupMenu(nullptr);
 }
 

@@ -6,13 +6,13 @@
 // attach sequence builds all of them. Parameter changes from any thread set dirty bits that the
 // message thread applies to the controls; page switching moves controls, it never creates them.
 
-#include <ryx_loudness/editor/LoudnessGuiStandIns.h>
 #include <ryx_loudness/engine/LoudnessListener.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiRanges.h>
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 #include <ryx_loudness/pages/LoudnessUpdateAboutParts.h>
+#include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -42,7 +42,7 @@ class LoudnessGuiStandard : public LoudnessGuiTab,
 {
 public:
     /** The visualization the main view holds (a stand-in until the plot is built). */
-    using Visualization = LoudnessVisualizationStandIn;
+    using Visualization = LoudnessVisualizationComponent;
 
     //==============================================================================================
     // Tab bars: each stores its selection in one field of the main view and refreshes the page.

@@ -26,12 +26,14 @@ public:
     juce::Component* getPeakMeter() override { return &visualization.getPeakGRMeter(); }
     void setVisualizationArea(const juce::Rectangle<float>& area) override
     {
-        visualization.setVisualizationArea(area.toNearestInt());
+        visualization.setVisualizationArea(area);
     }
-    // The plot draws no axis labels of its own yet.
-    juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) override { return area; }
-    float getVerticalAxisLabelWidth() override { return 0.0f; }
-    float getHorizontalAxisLabelHeight() override { return 0.0f; }
+    juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) override
+    {
+        return visualization.getAreaWithoutAxisLabels(area);
+    }
+    float getVerticalAxisLabelWidth() override { return visualization.getAxisLabelWidth(); }
+    float getHorizontalAxisLabelHeight() override { return visualization.getAxisLabelHeight(); }
 
     LoudnessGuiStandard::Visualization& visualization;
 };
