@@ -129,6 +129,23 @@ void Loudness::notifyStateChanged()
     listeners.call([](LoudnessListener& l) { l.stateChanged(); });
 }
 
+namespace
+{
+/** The displayed compensation gain, compiled for the feature only where the engine has it. */
+template <class Engine> float displayedCompensationGainOf(const Engine& engine)
+{
+    if constexpr (pluginHasFeature<Engine, LoudnessLimiterCompensationFeature>)
+        return static_cast<const LoudnessLimiterCompensationFeature&>(engine).getDisplayedGainDeltaDb(engine);
+    else
+        return engine.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
+}
+} // namespace
+
+float Loudness::getDisplayedCompensationGainDeltaDb() const
+{
+    return displayedCompensationGainOf(*this);
+}
+
 //==================================================================================================
 float Loudness::getFloatParameter(const juce::String& id) const
 {

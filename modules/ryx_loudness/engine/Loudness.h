@@ -198,6 +198,11 @@ public:
     void notifyParametersChanged();
     void notifyStateChanged();
 
+    /** The compensation gain the GUI shows, dB: in the limiter product the live learnt gain
+        while `compensationLearn` is on, else (and in every other product) the stored
+        `compensationGainDeltaDb`. Lock-free; any thread. */
+    float getDisplayedCompensationGainDeltaDb() const;
+
     //==============================================================================================
     // Parameter handling
     void floatParameterChanged(int index, float oldValue, float newValue, bool transient) override;

@@ -15,12 +15,13 @@ namespace ryx
 bool LoudnessLimiterCompensationFeature::updateCompensationGainDeltaDb(const LoudnessParams& params,
                                                                        const LoudnessMeter& outputBank)
 {
-    learnState.compensationMode = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE);
-    learnState.learnEnabled = params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN);
-    if (!learnState.learnEnabled)
+    // The step reads mode and switch but leaves the learn state's copies to the handlers: a hop
+    // that ran between a parameter's change and its handler would otherwise make the handler
+    // see no change (and skip the commit of the learnt gain, or the restart of a run).
+    if (!params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN))
         return false;
 
-    const bool accumulated = learnState.compensationMode == 0;
+    const bool accumulated = params.getInt(PLUGIN_PARAM_INT_COMPENSATION_MODE) == 0;
     float measured = -std::numeric_limits<float>::infinity();
     if (params.getBool(PLUGIN_PARAM_BOOL_CHANNEL_LINK_INTEGRATED))
         measured = outputBank.getValue(-1, LOUDNESS_WINDOW_INTEGRATED_LINKED, accumulated);
@@ -60,6 +61,12 @@ float LoudnessLimiterCompensationFeature::resolveCompensationGainDeltaDb(const L
     return params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN)
                ? learnState.liveGainDeltaDb.load()
                : params.getFloat(PLUGIN_PARAM_FLOAT_COMPENSATION_GAIN_DELTA_DB);
+}
+
+float LoudnessLimiterCompensationFeature::getDisplayedGainDeltaDb(const LoudnessParams& params) const
+{
+    return params.getBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN) ? learnState.gainInEffectDb.load()
+                                                                : resolveCompensationGainDeltaDb(params);
 }
 
 void LoudnessLimiterCompensationFeature::startLearning()

@@ -154,14 +154,20 @@ public:
 
     // The operations read and write the engine's parameter store, passed as `params`.
 
-    /** Refreshes mode and learn switch from the parameters; while learning, measures the
-        integrated output loudness of the output bank and takes target minus measurement
-        (limited to +-12 dB) as the live gain when it moved by 0.01 dB or more. True when the
-        live gain changed. Audio thread, under the engine's processing mutexes. */
+    /** While the `compensationLearn` parameter is on, measures the integrated output loudness
+        of the output bank (in the mode of `compensationMode`) and takes target minus
+        measurement (limited to +-12 dB) as the live gain when it moved by 0.01 dB or more. True
+        when the live gain changed. Leaves the learn state's mode and switch to the handlers,
+        which alone decide whether switching off commits. Audio thread, under the engine's
+        processing mutexes. */
     bool updateCompensationGainDeltaDb(const LoudnessParams& params, const LoudnessMeter& outputBank);
 
     /** The gain in effect: the live gain while learning, else `compensationGainDeltaDb`. */
     float resolveCompensationGainDeltaDb(const LoudnessParams& params) const;
+
+    /** The gain the GUI shows: the published live gain while learning, else the stored one.
+        Lock-free; any thread. */
+    float getDisplayedGainDeltaDb(const LoudnessParams& params) const;
 
     /** Handler of bool `compensationLearn` and int `compensationMode` changes. */
     void compensationLearnChanged(LoudnessParams& params);
