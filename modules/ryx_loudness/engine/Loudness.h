@@ -11,6 +11,7 @@
 #include <ryx_loudness/engine/LoudnessEngineFeatures.h>
 #include <ryx_loudness/engine/LoudnessListenerList.h>
 #include <ryx_loudness/engine/LoudnessPlaybackState.h>
+#include <ryx_loudness/engine/LoudnessThresholdHint.h>
 #include <ryx_loudness/engine/analysis/LoudnessOptimizationState.h>
 #include <ryx_loudness/engine/history/LoudnessHistory.h>
 #include <ryx_loudness/engine/history/LoudnessHistoryStatistics.h>
@@ -334,6 +335,10 @@ public:
     /** Limiter product: the distribution models (an empty placeholder in the others). Hold the
         history mutex while fitting. */
     LoudnessEngineDistribution& getDistribution() noexcept { return distribution; }
+    /** Limiter product: the hint started by every change of a limiter threshold or ceiling
+        (never started in the other products). Any thread. */
+    LoudnessThresholdHint& getThresholdHint() noexcept { return thresholdHint; }
+    const LoudnessThresholdHint& getThresholdHint() const noexcept { return thresholdHint; }
 
     /** Copies four values into the entry (row, type, channel) of a table, growing it; nothing for
         row -1. In the limiter product the analysis histograms follow: for each value whose new
@@ -461,6 +466,7 @@ private:
 
     // Limiter product: distribution models, bound to the engine after the manager in use.
     LoudnessEngineDistribution distribution;
+    LoudnessThresholdHint thresholdHint;
 
     // 11. Flags.
     std::atomic<bool> repreparing{false};

@@ -45,8 +45,8 @@ float rangeStepForLabelCount(int labelCount, const LoudnessValueRange& range) no
 void updateValueRange(float low, float high, LoudnessValueRange& displayed, LoudnessValueRange& target,
                       bool delta, const LoudnessRangeUpdateState& state) noexcept
 {
-    const float limitLow = delta ? kDeltaRangeLow : kLevelRangeLow;
-    const float limitHigh = delta ? kDeltaRangeHigh : kLevelRangeHigh;
+    const float limitLow = delta ? kDeltaRangeLow : state.levelLimitLow;
+    const float limitHigh = delta ? kDeltaRangeHigh : state.levelLimitHigh;
 
     if (!state.autoRange)
     {

@@ -17,6 +17,9 @@ constexpr float kLevelRangeLow = -160.0f, kLevelRangeHigh = 40.0f;
 constexpr float kDeltaRangeLow = -70.0f, kDeltaRangeHigh = 70.0f;
 /** Most a panel's level range spans with automatic ranging, dB. */
 constexpr float kPanelRangeMaxSpan = 120.0f;
+/** The limiter product's level limits and panel span, dB. */
+constexpr float kLimiterLevelRangeLow = -70.0f, kLimiterLevelRangeHigh = 0.0f;
+constexpr float kLimiterPanelRangeMaxSpan = 90.0f;
 /** Glide time constants, seconds: growing ranges follow fast, shrinking ones slowly. */
 constexpr double kRangeGrowSeconds = 0.03, kRangeShrinkSeconds = 0.3;
 
@@ -32,11 +35,12 @@ struct LoudnessRangeUpdateState
     float step = 0.0f;         ///< snapping step (-inf: none)
     double nowMs = 0.0;        ///< engine clock
     double lastUpdateMs = 0.0; ///< the previous update; infinite before the first
+    float levelLimitLow = kLevelRangeLow, levelLimitHigh = kLevelRangeHigh; ///< limits of level ranges
 };
 
 /** One pair: `low`/`high` is the new measured or parameter range, `target` the snapped
-    (unsmoothed) range, `displayed` what the panel shows; levels are limited to [-160, 40] dB,
-    deltas to [-70, 70] dB. */
+    (unsmoothed) range, `displayed` what the panel shows; levels are limited to the state's
+    level limits, deltas to [-70, 70] dB. */
 void updateValueRange(float low, float high, LoudnessValueRange& displayed, LoudnessValueRange& target,
                       bool delta, const LoudnessRangeUpdateState& state) noexcept;
 

@@ -84,7 +84,12 @@ LoudnessVisualizationComponent::~LoudnessVisualizationComponent()
 
 void LoudnessVisualizationComponent::installOverlayHandlers()
 {
-    m_overlay.onHitTest = [](juce::Point<float>) { return false; };
+    // The overlay takes a click only over a published item, and only where items can be edited.
+    if constexpr (RyxProduct::limiterBuild)
+        m_overlay.onHitTest = [this](juce::Point<float> point)
+        { return m_dragHandler.hitTestItems(point).has_value(); };
+    else
+        m_overlay.onHitTest = [](juce::Point<float>) { return false; };
     m_overlay.onMouseDown = [this](const juce::MouseEvent& e) { mouseDown(e); };
     m_overlay.onMouseDrag = [this](const juce::MouseEvent& e) { mouseDrag(e); };
     m_overlay.onMouseUp = [this](const juce::MouseEvent& e) { mouseUp(e); };
@@ -315,41 +320,4 @@ void LoudnessVisualizationComponent::mouseDoubleClick(const juce::MouseEvent& e)
         storeMousePosition(e);
 }
 
-//==================================================================================================
-void LoudnessVisualizationComponent::RangeDragHandler::mouseMove(const juce::MouseEvent& e)
-{
-    owner.storeMousePosition(e);
-    if (!active)
-        owner.setMouseCursor(juce::MouseCursor::NormalCursor);
-}
-
-void LoudnessVisualizationComponent::RangeDragHandler::mouseExit(const juce::MouseEvent&)
-{
-    if (!active)
-        owner.forgetMousePosition();
-    owner.setMouseCursor(juce::MouseCursor::NormalCursor);
-}
-
-void LoudnessVisualizationComponent::RangeDragHandler::mouseDown(const juce::MouseEvent& e)
-{
-    owner.storeMousePosition(e);
-}
-
-void LoudnessVisualizationComponent::RangeDragHandler::mouseDrag(const juce::MouseEvent& e)
-{
-    owner.storeMousePosition(e);
-}
-
-void LoudnessVisualizationComponent::RangeDragHandler::mouseUp(const juce::MouseEvent& e)
-{
-    owner.storeMousePosition(e);
-    owner.setRangeDragging(false);
-    active = false;
-    mouseMove(e);
-}
-
-void LoudnessVisualizationComponent::RangeDragHandler::mouseDoubleClick(const juce::MouseEvent& e)
-{
-    owner.storeMousePosition(e);
-}
 } // namespace ryx

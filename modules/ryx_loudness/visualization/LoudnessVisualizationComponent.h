@@ -11,8 +11,11 @@
 #include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
 #include <ryx_loudness/engine/LoudnessListener.h>
 #include <ryx_loudness/framework/PluginOptional.h>
+#include <ryx_loudness/limiter/LoudnessHistoryGraph.h>
+#include <ryx_loudness/limiter/LoudnessThresholds.h>
 #include <ryx_loudness/visualization/LoudnessGeometryCacheKey.h>
 #include <ryx_loudness/visualization/LoudnessPanelLayout.h>
+#include <ryx_loudness/visualization/LoudnessRangeDragMath.h>
 #include <ryx_loudness/visualization/LoudnessRenderContext.h>
 #include <ryx_loudness/visualization/LoudnessRenderSurface.h>
 #include <ryx_loudness/visualization/LoudnessThresholdOverlayComponent.h>
@@ -29,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,24 +83,12 @@ public:
 
     /** A hoverable (in the limiter product draggable) item of the plot, published by the panel
         drawers. */
-    struct TextItem
-    {
-        int type = 0; ///< item kind; 0 is not draggable
-        int drawerA = 1;
-        int drawerB = -1;
-        juce::String label; ///< empty: the kind's default label
-        juce::String unit;  ///< empty: the default unit
-        float axisLow = 0.0f, axisHigh = 0.0f;
-        juce::Rectangle<float> area; ///< the axis extent, component pixels
-        int mode = 0;                ///< 0 range, 1 from the axis' low end, 2 up to its high end
-        float valueLow = 0.0f, valueHigh = 0.0f;
-        int firstParam = -1, secondParam = -1;
-        int drawerC = 0;
-        juce::Rectangle<float> hitArea; ///< component pixels
-    };
+    using TextItem = LoudnessTextItem;
 
-    /** Hover and dragging state. In the gain and contour products no event starts a drag:
-        moving the mouse records its position and leaving the plot forgets it. */
+    /** Hover and dragging state. In every product moving the mouse records its position and
+        clears the tooltip, and leaving the plot forgets the position; only the limiter product
+        hit-tests the published items, shows their tooltips and drags them into parameters.
+        Message thread (the item vectors: see below). */
     class RangeDragHandler
     {
     public:
@@ -106,11 +98,22 @@ public:
         }
         void mouseMove(const juce::MouseEvent& e);
         void mouseExit(const juce::MouseEvent& e);
+        /** Limiter product: starts a drag of the item under the left button. */
         void mouseDown(const juce::MouseEvent& e);
+        /** While a drag is active: the new pair, written (limiter product) and shown. */
         void mouseDrag(const juce::MouseEvent& e);
         void mouseUp(const juce::MouseEvent& e);
+        /** Limiter product: restores the parameters of the item under the left button. */
         void mouseDoubleClick(const juce::MouseEvent& e);
-        bool isActive() const noexcept { return active; }
+        bool isActive() const noexcept { return state.active; }
+        const rangedrag::DragState& getDragState() const noexcept { return state; }
+
+        /** Limiter product: the published item under `point` (the last drawn wins) with the
+            drag mode it grabs; empty when editing is not possible. */
+        std::optional<std::pair<TextItem, int>> hitTestItems(juce::Point<float> point);
+        /** Limiter product: writes the pair to the item's parameters, each clamped to its host
+            parameter's range. */
+        void applyValues(const TextItem& item, float low, float high);
 
         /** Front (message thread) and back (render thread) hover items; swapped under the
             mutex by prepareRender. */
@@ -119,8 +122,19 @@ public:
         std::mutex m_hoverItemsMutex;
 
     private:
+        void showTooltip(const TextItem& item, float low, float high, juce::Point<float> position);
+        float defaultValueOf(int index) const;
+
         LoudnessVisualizationComponent& owner;
-        bool active = false;
+        rangedrag::DragState state;
+    };
+
+    /** The tooltip the drag handler shows; its text is empty when there is none. */
+    struct Tooltip
+    {
+        juce::String text;
+        juce::Point<float> position{kInfinity, kInfinity};
+        juce::Rectangle<float> area;
     };
 
     /** Texts the render thread publishes for the 2D pass. */
@@ -239,6 +253,21 @@ public:
     float getAxisLabelHeight() const noexcept { return m_axisLabelHeight; }
     float getLabelLineHeight() const noexcept { return m_labelLineHeight; }
     const juce::Font& getLabelFont() const noexcept { return m_labelFont; }
+    /** Limiter product: whether the plot's thresholds and ranges may be edited: never while
+        bool `milkMode` is on or the audio-file player loads a file; always while bool
+        `showThresholds` is on; otherwise while the parameter context names a float parameter.
+        False in the other products. Message and render thread. */
+    bool isThresholdEditingAllowed();
+    /** Opacity factor (0 .. 1) of the threshold and ceiling bands: 1 while `showThresholds` is
+        on, the fading threshold hint after a change, else 0. Any thread. */
+    float getThresholdHintAlpha() const;
+    /** Whether the threshold and ceiling bands show (and count in the automatic ranges). */
+    bool thresholdsVisible() const;
+    /** The drag handler's tooltip: the trimmed text at `position` over `area` (component
+        pixels); an empty text or a position that is not finite clears it. Message thread. */
+    void setTooltip(juce::String text, juce::Point<float> position, juce::Rectangle<float> area);
+    void clearTooltip();
+    Tooltip getTooltip() const;
     /** Set by a range drag (message thread), read by updateValueRanges. */
     void setRangeDragging(bool dragging) noexcept { m_rangeDragging.store(dragging); }
     bool isRangeDragging() const noexcept { return m_rangeDragging.load(); }
@@ -302,6 +331,9 @@ protected:
     virtual void requestThresholdBands(LoudnessRenderContext& context, MeasurementType colourRole);
 
 private:
+    friend class LoudnessThresholds;
+    friend class LoudnessHistoryGraph;
+
     LoudnessVisualizationComponent(LoudnessInterfaceManager& manager,
                                    std::unique_ptr<LoudnessRenderSurface>&& owned);
     LoudnessVisualizationComponent(LoudnessInterfaceManager& manager, LoudnessRenderSurface& surface,
@@ -365,6 +397,13 @@ private:
     juce::Point<int> m_componentSize;
     /** Look-ahead queue sizes and pending samples of the last frame that could read them. */
     int m_bufferQueueSize = 0, m_bufferPending = 0;
+
+    Tooltip m_tooltip; ///< under m_valueLabelsMutex
+
+    /** Limiter product: the threshold and ceiling bands and the history graph with its column
+        caches (empty stand-ins in the other products). */
+    LoudnessVisualizationThresholds m_thresholds{*this};
+    LoudnessVisualizationHistoryGraph m_historyGraph{*this};
 
     RangeDragHandler m_dragHandler{*this};
     LoudnessThresholdOverlayComponent m_overlay{this};

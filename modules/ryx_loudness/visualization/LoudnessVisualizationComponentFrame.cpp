@@ -343,14 +343,22 @@ void LoudnessVisualizationComponent::renderRasterPanels(LoudnessFrameRecord& fra
 
 void LoudnessVisualizationComponent::renderTransferFunction(LoudnessRenderContext&) {}
 
-void LoudnessVisualizationComponent::updateAutoRanges(LoudnessEngineHistory&) {}
-
-void LoudnessVisualizationComponent::renderHistory(LoudnessRenderContext&, int, MeasurementType,
-                                                   const juce::Rectangle<float>&)
+void LoudnessVisualizationComponent::updateAutoRanges(LoudnessEngineHistory& history)
 {
+    m_historyGraph.updateAutoRanges(history);
 }
 
-void LoudnessVisualizationComponent::requestThresholdBands(LoudnessRenderContext&, MeasurementType) {}
+void LoudnessVisualizationComponent::renderHistory(LoudnessRenderContext& context, int channel,
+                                                   MeasurementType role, const juce::Rectangle<float>& area)
+{
+    m_historyGraph.renderHistory(context, channel, role, area);
+}
+
+void LoudnessVisualizationComponent::requestThresholdBands(LoudnessRenderContext& context,
+                                                           MeasurementType colourRole)
+{
+    m_thresholds.renderLoudnessThreshold(context, 0, colourRole);
+}
 
 void LoudnessVisualizationComponent::publishHoverText()
 {

@@ -119,6 +119,11 @@ void LoudnessVisualizationComponent::updateRange(float low, float high, Loudness
     state.step = state.autoRange ? getRangeStep(target) : -kInfinity;
     state.nowMs = m_rangeNowMs;
     state.lastUpdateMs = m_lastRangeUpdateMs;
+    if constexpr (RyxProduct::limiterBuild)
+    {
+        state.levelLimitLow = kLimiterLevelRangeLow;
+        state.levelLimitHigh = kLimiterLevelRangeHigh;
+    }
     updateValueRange(low, high, displayed, target, delta, state);
 }
 

@@ -119,6 +119,11 @@ void Loudness::floatParameterChanged(int index, float /*oldValue*/, float newVal
         setParamContext(kContextFloat, index);
     if (floatMeterSet.contains(index))
         raiseMeterSettingsChanged();
+    if constexpr (isLimiter)
+        if (index == PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD || index == PLUGIN_PARAM_FLOAT_LIMITER_CEILING ||
+            (index >= PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_MOMENTARY &&
+             index <= PLUGIN_PARAM_FLOAT_LIMITER_CEILING_INTEGRATED))
+            thresholdHint.start(getTimeMs());
 
     if ((index >= PLUGIN_PARAM_FLOAT_BLOCK_SIZE && index <= PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET_BEATS_DEN) ||
         (index >= PLUGIN_PARAM_FLOAT_ATTACK_BUDGET && index <= PLUGIN_PARAM_FLOAT_ATTACK_BUDGET_BEATS_DEN))
