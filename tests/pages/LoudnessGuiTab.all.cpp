@@ -4,6 +4,7 @@
 // duration and integrated reset buttons, popup placement, channel index items, the look-ahead
 // slider, the limiter's stage selection, the margins and the layout pool of the main view.
 
+#include "pages/PagesLayoutSupport.h"
 #include "pages/PagesTestSupport.h"
 
 #include <ryx_loudness/framework/PluginIconTags.h>
@@ -589,7 +590,9 @@ TEST_F(TabBase, LimiterStageSelectionClearsAndRefreshes)
 {
     if constexpr (!test::kLimiterProduct)
         GTEST_SKIP() << "the stage selection is the limiter product's";
-    test::TabRig rig(false);
+    // A main view with a plot (a stand-in), over which the main page makes the chip overlay.
+    test::LayoutRig rig(false);
+    rig.showPage(LoudnessGuiTab::pageMain);
     // The stage selection exists in the limiter product's tab only.
     [](auto& view)
     {
@@ -597,32 +600,33 @@ TEST_F(TabBase, LimiterStageSelectionClearsAndRefreshes)
                                        LoudnessGuiTabLimiterFeature<LoudnessGuiTab>>)
         {
             EXPECT_EQ(view.getTimerInterval(), 100);
-            EXPECT_EQ(view.selectedLimiterStage, -1);
+            EXPECT_EQ(view.selectedStage, -1);
 
-            view.limiterChipOverlay = std::make_unique<LoudnessLimiterChipComponent>();
-            view.limiterChipOverlay->setSelectedChip(2);
-            view.selectedLimiterStage = 3;
-            view.limiterStageState = {1, 2, 3, 4};
-            // A refresh lays the page out with this many boxes from the pool's first one.
+            // A refresh with no stage inspected lays the page out with this many boxes from
+            // the pool's first one.
             view.refreshPage();
             const auto pageBoxes = view.getFlexBoxCache().getNumUsed();
+            ASSERT_NE(view.chipOverlay, nullptr) << "the main page made the overlay";
+            view.chipOverlay->setSelectedChip(2);
+            view.selectedStage = 3;
+            view.limiterStageState = {1, 2, 3, 4};
             view.getFlexBoxCache().getFlexBox(juce::FlexBox::Direction::row);
             view.clearStageSelection(false);
-            EXPECT_EQ(view.selectedLimiterStage, -1);
+            EXPECT_EQ(view.selectedStage, -1);
             EXPECT_EQ(view.limiterStageState, (std::array<int, 4>{0, 0, 0, 0}));
-            EXPECT_EQ(view.limiterChipOverlay->getSelectedChip(), -1);
+            EXPECT_EQ(view.chipOverlay->getSelectedChip(), -1);
             EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes + 1) << "no refresh asked";
 
-            view.selectedLimiterStage = 1;
+            view.selectedStage = 1;
             view.clearStageSelection(true);
             EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes) << "the page was refreshed";
 
             // With nothing selected nothing changes.
-            view.limiterChipOverlay->setSelectedChip(4);
+            view.chipOverlay->setSelectedChip(4);
             view.limiterStageState = {5, 0, 0, 0};
             view.getFlexBoxCache().getFlexBox(juce::FlexBox::Direction::row);
             view.clearStageSelection(true);
-            EXPECT_EQ(view.limiterChipOverlay->getSelectedChip(), 4);
+            EXPECT_EQ(view.chipOverlay->getSelectedChip(), 4);
             EXPECT_EQ(view.limiterStageState[0], 5);
             EXPECT_EQ(view.getFlexBoxCache().getNumUsed(), pageBoxes + 1);
         }

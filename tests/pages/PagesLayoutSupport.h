@@ -62,6 +62,7 @@ public:
         ++areaCalls;
         plot.repaint();
     }
+    juce::Rectangle<float> getVisualizationArea() override { return area; }
     juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> in) override
     {
         return in.withTrimmedRight(axisLabelWidth).withTrimmedBottom(axisLabelHeight);

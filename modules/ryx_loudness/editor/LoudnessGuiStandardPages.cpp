@@ -28,6 +28,7 @@ public:
     {
         visualization.setVisualizationArea(area);
     }
+    juce::Rectangle<float> getVisualizationArea() override { return visualization.getVisualizationArea(); }
     juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) override
     {
         return visualization.getAreaWithoutAxisLabels(area);

@@ -282,8 +282,12 @@ void LoudnessGuiStandard::refreshPage()
                 m_visualization->getPeakGRMeter().toFront(false);
         }
     }
-    // The limiter's stage-chip overlay is laid out over the plot here once the limiter GUI
-    // builds it.
+    // The limiter's stage-chip overlay follows the page (hidden off the main page).
+    [](auto& view)
+    {
+        if constexpr (RyxProduct::limiterBuild)
+            view.layoutLimiterChipOverlay();
+    }(*this);
 
     if (m_presetBrowser != nullptr && m_presetBrowser->isVisible())
         placePresetBrowser();

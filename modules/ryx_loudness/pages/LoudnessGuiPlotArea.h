@@ -20,6 +20,8 @@ public:
     virtual juce::Component* getPeakMeter() = 0;
     /** Stores the plot area in the plot component's coordinates; an empty area hides the plot. */
     virtual void setVisualizationArea(const juce::Rectangle<float>& area) = 0;
+    /** The plot area last stored, in the plot component's coordinates. */
+    virtual juce::Rectangle<float> getVisualizationArea() = 0;
     /** The area less the width and height the shown axis labels take. */
     virtual juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) = 0;
     /** Width of the vertical-axis labels and height of the horizontal-axis labels, px (the

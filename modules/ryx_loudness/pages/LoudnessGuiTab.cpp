@@ -297,7 +297,6 @@ void LoudnessGuiTab::updateLookaheadSlider()
 }
 
 //==================================================================================================
-void LoudnessGuiTab::timerCallback() {}
 
 int LoudnessGuiTab::getNumRows()
 {

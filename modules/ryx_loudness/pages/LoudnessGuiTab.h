@@ -351,7 +351,15 @@ public:
     /** The update rows and their table model. */
     LoudnessUpdateTable& getUpdateTable() noexcept { return updateRows; }
 
-    /** The tab timer (limiter product): its work belongs to the limiter inspector. */
+    /** The compensation action button: a plain action button showing "Lock" while learning,
+        else "Learn" for a stored compensation of 0 (within 0.01 dB) and "Reset" for any other,
+        with the case's tooltip and look-and-feel properties; its click does what the text says
+        (Lock commits the learnt gain, Reset stores exactly 0) and synchronises it again. */
+    void syncCompensationActionButton(juce::TextButton& button);
+
+    /** The tab timer (limiter product, every 100 ms): on the main page, lays the stage-chip
+        overlay out again, refreshes the compensation gain's text and enablement and the
+        compensation action button. Nothing on any other page or in the other products. */
     void timerCallback() override;
 
     // juce::TableListBoxModel: the update table's model.
@@ -366,6 +374,8 @@ public:
     void sortOrderChanged(int newSortColumnId, bool isForwards) override;
 
 protected:
+    friend class LoudnessGuiTabLimiterFeature<LoudnessGuiTab>;
+
     /** The bundle's main view, null without one. */
     LoudnessGuiStandard* getMainView() const noexcept { return guiStandard; }
     /** The component the shared controls go into: the main view, else this tab. */

@@ -374,6 +374,16 @@ juce::FlexBox& LoudnessGuiTab::getGroupGeneral()
 
 juce::FlexBox& LoudnessGuiTab::getGroupLatency()
 {
+    // The limiter product adds its attack budget after the look-ahead budget.
+    juce::FlexBox* attackBudget = nullptr;
+    [&attackBudget](auto& tab)
+    {
+        if constexpr (RyxProduct::limiterBuild)
+            attackBudget = &tab.getRowAttackBudget();
+    }(*this);
+    if (attackBudget != nullptr)
+        return getColumnOfRows({&getRowBlocksize(), &getRowLookaheadBudget(), attackBudget,
+                                &getRowDelayCompensation(), &getRowSettingsButtons()});
     return getColumnOfRows(
         {&getRowBlocksize(), &getRowLookaheadBudget(), &getRowDelayCompensation(), &getRowSettingsButtons()});
 }

@@ -196,6 +196,11 @@ void LoudnessGuiTab::layoutPageMain()
         layoutGroup(targets, "Targets", 0);
         layoutGroup(getGroupOutputType(), "Output type", 0);
         setupVizRect();
+        [](auto& tab)
+        {
+            if constexpr (RyxProduct::limiterBuild)
+                tab.layoutLimiterInspector();
+        }(*this);
     }
     else if constexpr (RyxProduct::miniMode)
     {
