@@ -425,6 +425,16 @@ TEST_F(EditorTest, OpenGLFramesClearToTheBackgroundColour)
     auto& editor = rig.open();
     const int width = editor.getWidth();
     const int height = editor.getHeight();
+    // The plot hands the renderer its hud from the message thread once it is laid out; a loaded
+    // machine can get there after the first frames.
+    ASSERT_TRUE(test::pumpUntil(
+        [&editor, width, height]
+        {
+            return editor.getOpenGLRenderer() != nullptr &&
+                   editor.getOpenGLRenderer()->getHud().contains(static_cast<float>(width / 2),
+                                                                 static_cast<float>(height / 2));
+        },
+        10000));
     struct ReadBack
     {
         std::vector<juce::uint8> rgba;
