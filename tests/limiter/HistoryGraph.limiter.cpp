@@ -5,6 +5,7 @@
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/limiter/LoudnessHistoryGraph.h>
 
+#include "support/TestArtefacts.h"
 #include "support/TestHelpers.h"
 #include "visualization/VisualizationTestSupport.h"
 
@@ -126,13 +127,19 @@ class HistoryPlot : public LoudnessVisualizationComponent
 public:
     using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
     int channel = 0;
+    bool bands = false; ///< also ask for the bands, as the raster drawers do
 
 protected:
     void renderRasterPanels(LoudnessFrameRecord& frame, int) override
     {
         auto& context = frame.context;
         const auto drawer = [this, &context](int)
-        { renderHistory(context, channel, context.panelRole, getPanelRect()); };
+        {
+            renderHistory(context, channel, context.panelRole, getPanelRect());
+            if (bands)
+                requestThresholdBands(context, context.panelRole == MEASUREMENT_SOURCE ? MEASUREMENT_SOURCE
+                                                                                       : MEASUREMENT_TARGET);
+        };
         renderRolePanels(context, drawer, drawer, drawer);
     }
 };
@@ -293,6 +300,57 @@ TEST_F(HistoryPlotTest, PanelSpansAtMostNinetyDecibelsWithAutoRanges)
     // The threshold counts in the Source row.
     const auto& source = plot->getValueRanges()[2][MEASUREMENT_SOURCE];
     EXPECT_GE(source.second, -10.0f);
+}
+TEST_F(HistoryPlotTest, PictureOfHistoryAndBandsIsWrittenAsAnArtefact)
+{
+    // Source over Target with threshold and ceiling halves; Output alone with its ceiling.
+    plot->bands = true;
+    setModes(3, 0, 2);
+    engine().setBool(PLUGIN_PARAM_BOOL_SHOW_THRESHOLDS, true);
+    engine().setBool(PLUGIN_PARAM_BOOL_SHOW_HISTORY_PEAK, true);
+    engine().setBool(LoudnessParams::getThresholdLinkParam(LOUDNESS_ALGORITHM_SHORT_TERM), false);
+    engine().setFloat(PLUGIN_PARAM_FLOAT_LIMITER_THRESHOLD_SHORT_TERM, -24.0f);
+    engine().setFloat(PLUGIN_PARAM_FLOAT_LIMITER_CEILING_SHORT_TERM, -12.0f);
+    const int length =
+        engine().getHistory().getValues(MEASUREMENT_SOURCE, LOUDNESS_WINDOW_SHORT_TERM).getLength();
+    {
+        const std::lock_guard<std::mutex> lock(engine().getHistoryMutex());
+        for (int i = 0; i < length; ++i)
+        {
+            const float wave = -30.0f + 12.0f * std::sin(static_cast<float>(i) * 0.05f);
+            engine().getHistory().applyLoudnessPoint(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_SOURCE, wave);
+            engine().getHistory().applyLoudnessPoint(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_OUTPUT,
+                                                     std::min(wave, -24.0f) - 2.0f);
+        }
+    }
+    surface.flushed.clear();
+    drawFrame();
+    ASSERT_FALSE(surface.flushed.empty());
+
+    // The recorded quads (render pixels, y up) painted at component size.
+    const auto background = engine().getLookAndFeelManager().getColour(MEASUREMENT_NORMAL);
+    juce::Image image(juce::Image::ARGB, componentWidth, componentHeight, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(background);
+        const float sx = static_cast<float>(componentWidth) / static_cast<float>(surface.width);
+        const float sy = static_cast<float>(componentHeight) / static_cast<float>(surface.height);
+        for (const auto& quad : surface.flushed)
+        {
+            g.setColour(juce::Colour(quad.colour));
+            g.fillRect(juce::Rectangle<float>{
+                quad.rect.getX() * sx, (static_cast<float>(surface.height) - quad.rect.getBottom()) * sy,
+                quad.rect.getWidth() * sx, quad.rect.getHeight() * sy});
+        }
+    }
+    EXPECT_TRUE(writeArtefactPng(image, "limiter/history-and-bands").existsAsFile());
+
+    // Probe: the threshold band reaches the top of the Source panel.
+    const auto source = plot->getRoleRects()[MEASUREMENT_SOURCE];
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_NE(
+        image.getPixelAt(static_cast<int>(source.getX() + 20.0f), static_cast<int>(source.getY() + 4.0f)),
+        background);
 }
 } // namespace
 } // namespace ryx::test
