@@ -266,6 +266,22 @@ TEST_F(HistoryPlotTest, AutoRangesFromThePercentilesOfTheHistograms)
     EXPECT_EQ(ranges[0][MEASUREMENT_TARGET], before);
 }
 
+TEST_F(HistoryPlotTest, PeakTypesRangeUpToTheirNinetyNinthPercentile)
+{
+    engine().setBool(PLUGIN_PARAM_BOOL_RANGE_AUTO, true);
+    engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 3);
+    for (int stage = 0; stage < kLoudnessAlgorithmTypeCount; ++stage)
+        engine().setBool(LoudnessParams::getEnableParam(stage), stage == LOUDNESS_ALGORITHM_TRUE_PEAK);
+    engine().setBool(LoudnessParams::getChannelLinkParam(LOUDNESS_ALGORITHM_TRUE_PEAK), true);
+    // 97 values at -30 and three at -6: the 0.95 percentile stays at -30, the 0.99 one reaches -6.
+    push(0, LOUDNESS_WINDOW_TRUE_PEAK_LINKED, MEASUREMENT_TARGET, -30.0f, 97);
+    push(0, LOUDNESS_WINDOW_TRUE_PEAK_LINKED, MEASUREMENT_TARGET, -6.0f, 3);
+    drawFrame();
+    const auto& range = plot->getValueRanges()[2][MEASUREMENT_TARGET];
+    EXPECT_NEAR(range.second, -6.0f + 0.1f * 24.0f, 0.05f);
+    EXPECT_NEAR(range.first, -30.0f - 0.1f * 24.0f, 0.05f);
+}
+
 TEST_F(HistoryPlotTest, DeltaRangeIsSymmetricAndAtLeastThree)
 {
     engine().setBool(PLUGIN_PARAM_BOOL_RANGE_AUTO, true);

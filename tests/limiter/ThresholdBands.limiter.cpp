@@ -281,6 +281,25 @@ TEST_F(ThresholdPlotTest, HoverTextOverTheBandAndTooltipOnTheMouse)
     EXPECT_TRUE(component->getTooltip().text.isEmpty());
 }
 
+TEST_F(ThresholdPlotTest, CeilingHoverReadsTheUnitOfTheLoudnessType)
+{
+    // True Peak: the Output panel alone shows the ceiling band.
+    for (int stage = 0; stage < kLoudnessAlgorithmTypeCount; ++stage)
+        engine().setBool(LoudnessParams::getEnableParam(stage), stage == LOUDNESS_ALGORITHM_TRUE_PEAK);
+    engine().setBool(LoudnessParams::getThresholdLinkParam(LOUDNESS_ALGORITHM_TRUE_PEAK), false);
+    engine().setInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2, LOUDNESS_WINDOW_TRUE_PEAK);
+    engine().setFloat(PLUGIN_PARAM_FLOAT_LIMITER_CEILING_TRUE_PEAK, -1.0f);
+    setModes(0, 0, 2);
+    drawFrame();
+    mouse({300.0f, yOf(-1.0f) - 10.0f}, {});
+    drawFrame();
+    EXPECT_TRUE(hasStatusLine(component->getPublishedLabels().hoverTexts, "ceiling: -1.00 dBTP"));
+    const auto items = publishedItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].type, 13);
+    EXPECT_EQ(items[0].firstParam, PLUGIN_PARAM_FLOAT_LIMITER_CEILING_TRUE_PEAK);
+}
+
 TEST_F(ThresholdPlotTest, DraggingTheBandWritesTheThresholdOnATenthGrid)
 {
     drawFrame();

@@ -81,5 +81,27 @@ TEST_F(RangeDragHandlerTableTest, OnlyTheLimiterHitTestsDragsAndResets)
     EXPECT_TRUE(component->getTooltip().text.isEmpty());
     EXPECT_FALSE(component->isRangeDragging());
 }
+TEST_F(RangeDragHandlerTableTest, TheItemDrawnLastWins)
+{
+    if constexpr (!RyxProduct::limiterBuild)
+        GTEST_SKIP() << "only the limiter product hit-tests items";
+    engine().setBool(PLUGIN_PARAM_BOOL_SHOW_THRESHOLDS, true);
+    engine().setInt(PLUGIN_PARAM_INT_RASTER_ORIENTATION, 0);
+    publishItem();
+    auto& handler = component->getDragHandler();
+    {
+        const std::lock_guard<std::mutex> lock(handler.m_hoverItemsMutex);
+        auto second = handler.m_hoverItems.front();
+        second.type = 13;
+        second.firstParam = PLUGIN_PARAM_FLOAT_LIMITER_CEILING_MOMENTARY;
+        handler.m_hoverItems.push_back(second);
+    }
+    const auto hit = handler.hitTestItems({500.0f, 240.0f});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->first.type, 13);
+    EXPECT_EQ(hit->second, 2) << "10 px from the value: the whole item";
+    EXPECT_EQ(handler.hitTestItems({500.0f, 252.0f})->second, 1) << "on the value: its end";
+    EXPECT_FALSE(handler.hitTestItems({500.0f, 260.0f})) << "beyond the hit area grown by 2 px";
+}
 } // namespace
 } // namespace ryx::test
