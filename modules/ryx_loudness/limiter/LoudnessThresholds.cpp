@@ -3,7 +3,6 @@
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
-#include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
 #include <algorithm>
@@ -265,10 +264,8 @@ void LoudnessThresholds::drawThreshold(const LoudnessThresholdDrawSpec& spec)
                                          alpha, edgeWidth);
     const auto hitArea = spec.labelArea.isEmpty() ? g.band : spec.labelArea;
 
-    // 4. Drag target, for parameters the pages have a control of.
-    const bool hasControl =
-        owner.guiComponents == nullptr || owner.guiComponents->getFloatControl(spec.parameter) != nullptr;
-    if (spec.role != MEASUREMENT_NORMAL && spec.parameter >= 0 && hasControl)
+    // 4. Drag target (the message thread's hit test skips parameters without a control).
+    if (spec.role != MEASUREMENT_NORMAL && spec.parameter >= 0)
     {
         LoudnessTextItem item;
         item.type = spec.kind;

@@ -4,6 +4,7 @@
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 #include <ryx_loudness/standalone/LoudnessAudioFile.h>
 
@@ -94,9 +95,19 @@ LoudnessVisualizationComponent::RangeDragHandler::hitTestItems(juce::Point<float
         engine->getBool(PLUGIN_PARAM_BOOL_MILK_MODE) || owner.getThresholdHintAlpha() <= 0.0f)
         return std::nullopt;
     const bool vertical = engine->getInt(PLUGIN_PARAM_INT_RASTER_ORIENTATION) == 0;
+    // Threshold and ceiling bands are drag targets only for parameters the pages have a control
+    // of (a plot without the pages takes them all).
+    const auto* factory = owner.guiComponents;
+    const auto editable = [factory](const TextItem& item)
+    {
+        const bool band =
+            item.type == rangedrag::kindLimiterThreshold || item.type == rangedrag::kindLimiterCeiling;
+        return !band || factory == nullptr || factory->getFloatControl(item.firstParam) != nullptr;
+    };
     const std::lock_guard<std::mutex> lock(m_hoverItemsMutex);
     for (auto it = m_hoverItems.rbegin(); it != m_hoverItems.rend(); ++it)
-        if (const int mode = rangedrag::hitTestItem(*it, point, vertical); mode != rangedrag::dragNone)
+        if (const int mode = rangedrag::hitTestItem(*it, point, vertical);
+            mode != rangedrag::dragNone && editable(*it))
             return std::make_pair(*it, mode);
     return std::nullopt;
 }
