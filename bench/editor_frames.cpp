@@ -2,8 +2,9 @@
 // panels of 512 buckets a frame and asks for the next frame as soon as one is shown, the same with
 // the context rendering back to back (argument: the number of panels, 0 or 8), and the process's
 // CPU load while the editor sits idle (nothing repaints). Run under a display (xvfb-run on a server;
-// Mesa's llvmpipe renders there). Counters: "fps" frames per second of wall time; "idle_cpu_pct"
-// process CPU time over wall time in percent of one core.
+// Mesa's llvmpipe renders there). Counters: "fps" frames per second of wall time;
+// "cpu_ms_per_frame" process CPU time (all threads) per frame; "idle_cpu_pct" process CPU time
+// over wall time in percent of one core.
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
@@ -58,8 +59,8 @@ public:
             data[k * 4 + 3] = 1.0f;
         }
         const float w = static_cast<float>(r.getRenderWidth()),
-                    h = static_cast<float>(r.getRenderHeight()) / 8.0f;
-        for (int p = 0; p < 8; ++p)
+                    h = static_cast<float>(r.getRenderHeight()) / 8.0f; // eight rows at most
+        for (int p = 0; p < panels; ++p)
         {
             ryx::RasterPanelSpec panelSpec;
             panelSpec.overscan = panelSpec.inner = {0.0f, h * static_cast<float>(p), w, h};
@@ -120,6 +121,7 @@ void EditorFramesWithPanels(benchmark::State& state)
     EditorOnDesktop desktop;
     PanelRenderer panels(*desktop.editor, 8);
     std::uint64_t frames = 0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state)
     {
         const auto before = desktop.renderer->getFramesRendered();
@@ -132,6 +134,7 @@ void EditorFramesWithPanels(benchmark::State& state)
         frames += desktop.renderer->getFramesRendered() - before;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = 1000.0 * (processCpuSeconds() - cpu0) / static_cast<double>(frames);
     state.SetLabel(juce::String(desktop.renderer->getRenderWidth()).toStdString() + " x " +
                    juce::String(desktop.renderer->getRenderHeight()).toStdString() + ", renderBPP " +
                    juce::String(desktop.renderer->getRenderBitDepth()).toStdString());
@@ -145,14 +148,19 @@ void EditorFramesContinuous(benchmark::State& state)
     PanelRenderer panels(*desktop.editor, static_cast<int>(state.range(0)));
     desktop.editor->getOpenGLContext().setContinuousRepainting(true);
     double frames = 0.0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state)
     {
         const auto before = desktop.renderer->getFramesRendered();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
         frames += static_cast<double>(desktop.renderer->getFramesRendered() - before);
     }
+    const double cpu = processCpuSeconds() - cpu0;
     desktop.editor->getOpenGLContext().setContinuousRepainting(false);
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    // Work per frame over all the process's threads (the rasteriser's too): steadier than the
+    // rate on a loaded machine.
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / frames;
 }
 
 void EditorIdleCpu(benchmark::State& state)

@@ -768,6 +768,46 @@ TEST_F(EditorTest, ShaderPixelsMatchTheirFormulas)
     }
 }
 
+TEST_F(EditorTest, PanelPassLeavesOutOnlyPixelsItsProgramMakesTransparent)
+{
+    // The panel pass draws the frame around panelPassHole: every pixel of the hole must come out
+    // of the program with alpha 0 exactly (blending then leaves the target as it was), whatever
+    // the hud.
+    GLRig gl;
+    struct Case
+    {
+        Rgba hud;
+        int minimumHoleArea;
+    };
+    for (const auto& c :
+         {Case{{16.0f, 9.0f, 32.0f, 18.0f}, 20 * 8}, Case{{0.0f, 0.0f, 64.0f, 36.0f}, 56 * 28},
+          Case{{3.5f, 2.25f, 40.75f, 30.5f}, 30 * 20}, Case{{0.0f, 0.0f, 0.0f, 0.0f}, 0},
+          Case{{10.0f, 10.0f, 4.0f, 4.0f}, 0}})
+    {
+        ShaderSetup setup;
+        setup.hud = c.hud;
+        CommonUniformValues values;
+        values[ShaderUniform::resolution] = {kShaderW, kShaderH, 0.0f, 0.0f};
+        values[ShaderUniform::themeParam] = {1024.0f, 576.0f, 0.0f, 0.0f};
+        values[ShaderUniform::hud] = {c.hud[0], c.hud[1], c.hud[2], c.hud[3]};
+        values[ShaderUniform::panelParam] = {setup.panelParam[0], setup.panelParam[1], setup.panelParam[2],
+                                             setup.panelParam[3]};
+        const auto hole = LoudnessOpenGLRenderer::panelPassHole(values);
+        const auto name = juce::Rectangle<float>(c.hud[0], c.hud[1], c.hud[2], c.hud[3]).toString();
+        EXPECT_GE(hole.getWidth() * hole.getHeight(), c.minimumHoleArea) << name;
+        EXPECT_TRUE(juce::Rectangle<int>(kShaderW, kShaderH).contains(hole) || hole.isEmpty()) << name;
+        std::vector<Rgba> pixels;
+        ASSERT_TRUE(onRenderThread(
+            *gl.editor,
+            [&] { pixels = drawProgram(*gl.renderer, LoudnessOpenGLRenderer::PROGRAM_PANEL, setup); }));
+        ASSERT_FALSE(pixels.empty());
+        for (int y = hole.getY(); y < hole.getBottom(); ++y)
+            for (int x = hole.getX(); x < hole.getRight(); ++x)
+                ASSERT_EQ(pixels[static_cast<size_t>(y * kShaderW + x)][3], 0.0f)
+                    << name << " " << x << ", " << y;
+    }
+}
+
 TEST_F(EditorTest, FeedbackProgramsWithoutDisplacementAgreeWithTheFormula)
 {
     GLRig gl;

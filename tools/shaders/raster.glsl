@@ -64,44 +64,14 @@ float dotDistance(vec2 p, vec2 a, vec2 b, float start, float pitch, float none)
     return length(p - vec2(dotMain, mix(a.y, b.y, t)));
 }
 
-void main()
+// The segments between buckets first and last: the distance d to the lines, dotD to the dots
+// and the fill bounds at the fragment (pt: main, cross pixels).
+void walkSegments(bool rectangular, bool dotted, vec2 pt, int first, int last, int rowStart, int countInt,
+                  float oStart, float oSize, float bucketSize, float ocStart, float ocSize, float iStart,
+                  float pitch, float none, inout float d, inout float dotD, inout bool fillFound,
+                  inout float fillUpper, inout float fillLower)
 {
-    vec2 frag = gl_FragCoord.xy;
-    vec2 s = designScale();
-    float m = mainOf(frag);
-    float c = crossOf(frag);
-    vec2 pt = vec2(m, c);
-
-    float iStart = mainStart(rectInner);
-    if (m < iStart || m >= iStart + mainSize(rectInner))
-        discard;
-
-    float E = shaderParam.z * 15.0 * min(s.x, s.y);
-    float F = max(1.0, floor(4.0 * min(s.x, s.y)));
-    float count = fragBucketCount;
-    int countInt = int(count);
-    float oStart = mainStart(rectOverscan);
-    float oSize = mainSize(rectOverscan);
-    float ocStart = crossStart(rectOverscan);
-    float ocSize = crossSize(rectOverscan);
-    float bucketSize = oSize / count;
-    bool rectangular = themeParam.z >= 0.5;
-    bool dotted = themeParam.w >= 0.5;
-    float none = max(resolution.x, resolution.y);
-    float pitch = max(1.0, 7.0 * max(s.x, s.y));
-    int rowStart = int(fragTextureRow) * int(resolution.x);
-
-    float n = ROTATE ? fragTexCoordVar.y : 1.0 - fragTexCoordVar.x;
-    int k = int((n + fragBucketOffset) * count);
-    int first = max(0, k - 3);
-    int last = min(countInt, k + 3);
-
-    float d = ROTATE ? resolution.y : resolution.x;
-    float dotD = none;
-    bool fillFound = false;
-    float fillUpper = 0.0;
-    float fillLower = 0.0;
-
+    float m = pt.x;
     vec4 prev = texelFetch(sourceBuffer, rowStart + clamp(first, 0, countInt - 1));
     float pa = oStart + bucketSize * float(first) - fragBucketOffset * oSize;
     for (int j = first + 1; j <= last; ++j)
@@ -161,6 +131,78 @@ void main()
         prev = cur;
         pa = pb;
     }
+}
+
+void main()
+{
+    vec2 frag = gl_FragCoord.xy;
+    vec2 s = designScale();
+    float m = mainOf(frag);
+    float c = crossOf(frag);
+    vec2 pt = vec2(m, c);
+
+    float iStart = mainStart(rectInner);
+    if (m < iStart || m >= iStart + mainSize(rectInner))
+        discard;
+
+    float E = shaderParam.z * 15.0 * min(s.x, s.y);
+    float F = max(1.0, floor(4.0 * min(s.x, s.y)));
+    float count = fragBucketCount;
+    int countInt = int(count);
+    float oStart = mainStart(rectOverscan);
+    float oSize = mainSize(rectOverscan);
+    float ocStart = crossStart(rectOverscan);
+    float ocSize = crossSize(rectOverscan);
+    float bucketSize = oSize / count;
+    bool rectangular = themeParam.z >= 0.5;
+    bool dotted = themeParam.w >= 0.5;
+    float none = max(resolution.x, resolution.y);
+    float pitch = max(1.0, 7.0 * max(s.x, s.y));
+    int rowStart = int(fragTextureRow) * int(resolution.x);
+
+    float n = ROTATE ? fragTexCoordVar.y : 1.0 - fragTexCoordVar.x;
+    int k = int((n + fragBucketOffset) * count);
+    int first = max(0, k - 3);
+    int last = min(countInt, k + 3);
+
+    // Sloped lines: a segment whose span along the main axis lies `reach` or more away cannot
+    // change this fragment: its distances enter only through smoothsteps that are 1 from 2E (the
+    // line) and from rd + fd (the dots) on, so the walk leaves it out (a pixel of margin against
+    // rounding). Rectangular mode widens by the derivatives of d and walks every segment.
+    float rd = max(1.0, 1.25 * max(s.x, s.y));
+    float fd = max(0.5, 0.55 * max(s.x, s.y));
+    if (!rectangular && E > 0.0 && count > 0.0)
+    {
+        float reach = max(2.0 * E, dotted ? rd + fd : 0.0) + 1.0;
+        float base = oStart - fragBucketOffset * oSize;
+        first = max(first, int(floor((m - reach - base) / bucketSize)));
+        last = min(last, int(ceil((m + reach - base) / bucketSize)));
+    }
+
+    float d = ROTATE ? resolution.y : resolution.x;
+    float dotD = none;
+    bool fillFound = false;
+    float fillUpper = 0.0;
+    float fillLower = 0.0;
+
+    // One copy of the walk per mode: a software rasteriser runs every branch of a loop body
+    // whatever the uniforms say, so each copy holds only its own mode's work.
+#define RASTER_WALK(R, D) walkSegments(R, D, pt, first, last, rowStart, countInt, oStart, oSize, bucketSize, ocStart, ocSize, iStart, pitch, none, d, dotD, fillFound, fillUpper, fillLower)
+    if (rectangular)
+    {
+        if (dotted)
+            RASTER_WALK(true, true);
+        else
+            RASTER_WALK(true, false);
+    }
+    else
+    {
+        if (dotted)
+            RASTER_WALK(false, true);
+        else
+            RASTER_WALK(false, false);
+    }
+#undef RASTER_WALK
 
     vec2 meterCoord = vec2(fragTexCoordVar.x + mousePos.z, fragTexCoordVar.y + mousePos.w);
     if (FLIP)
@@ -189,8 +231,6 @@ void main()
 
     if (dotted)
     {
-        float rd = max(1.0, 1.25 * max(s.x, s.y));
-        float fd = max(0.5, 0.55 * max(s.x, s.y));
         K.a *= 1.0 - smoothstep(rd - fd, rd + fd, dotD);
     }
 

@@ -379,8 +379,8 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
             }
             glBindTexture(GL_TEXTURE_2D, 0);
 
+            // No clear of the window: the blit below writes every pixel of it.
             const int other = 1 - currentTarget;
-            clearWindow(backgroundColour(), windowWidth, windowHeight);
             if (milkMode)
             {
                 renderContentPass(targets[static_cast<size_t>(other)].frameBuffer, meterTexture,
@@ -515,6 +515,24 @@ void LoudnessOpenGLRenderer::renderFeedbackPass(unsigned int meterTexture, unsig
     glBindFramebuffer(GL_FRAMEBUFFER, windowFrameBuffer());
 }
 
+juce::Rectangle<int> LoudnessOpenGLRenderer::panelPassHole(const CommonUniformValues& values)
+{
+    const auto& resolution = values[ShaderUniform::resolution];
+    const auto& hud = values[ShaderUniform::hud];
+    const auto& theme = values[ShaderUniform::themeParam];
+    const auto& panel = values[ShaderUniform::panelParam];
+    if (hud[2] <= 0.0f || hud[3] <= 0.0f || theme[0] <= 0.0f || theme[1] <= 0.0f || panel[0] < 0.0f)
+        return {};
+    const float ex = 2.0f * resolution[0] / theme[0], ey = 2.0f * resolution[1] / theme[1];
+    const int left = static_cast<int>(std::ceil(hud[0] + ex)) + 1;
+    const int right = static_cast<int>(std::floor(hud[0] + hud[2] - ex)) - 1;
+    const int bottom = static_cast<int>(std::ceil(resolution[1] - (hud[1] + hud[3]) + ey)) + 1;
+    const int top = static_cast<int>(std::floor(resolution[1] - hud[1] - ey)) - 1;
+    if (right <= left || top <= bottom)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom(left, bottom, right, top);
+}
+
 void LoudnessOpenGLRenderer::renderPanelPass(unsigned int frameBuffer, int width, int height)
 {
     bindTarget(frameBuffer, width, height);
@@ -522,9 +540,24 @@ void LoudnessOpenGLRenderer::renderPanelPass(unsigned int frameBuffer, int width
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (useProgram(PROGRAM_PANEL))
     {
-        setCommonUniforms(getUniforms(PROGRAM_PANEL), static_cast<float>(width), static_cast<float>(height),
-                          false, 0.0f, 0.0f);
-        drawFullScreen(PROGRAM_PANEL);
+        const auto values =
+            computeCommonUniforms(static_cast<float>(width), static_cast<float>(height), false, 0.0f, 0.0f);
+        applyCommonUniforms(*gl, getUniforms(PROGRAM_PANEL), values);
+        // The program leaves the inner hud transparent: only the frame around it is drawn.
+        const auto hole =
+            width == renderWidth && height == renderHeight ? panelPassHole(values) : juce::Rectangle<int>();
+        gl->bindVertexArray(batch.getVertexArray());
+        if (hole.isEmpty())
+            batch.resetQuads(true);
+        else
+        {
+            batch.resetQuads(false);
+            juce::RectangleList<int> parts(juce::Rectangle<int>(width, height));
+            parts.subtract(hole);
+            for (const auto& part : parts)
+                batch.addQuad(part.toFloat(), juce::Colours::white, 0.0f, 0.0f, 0.0f);
+        }
+        batch.flushQuads(*gl, getAttributes(PROGRAM_PANEL));
     }
     glDisable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, windowFrameBuffer());

@@ -93,6 +93,10 @@ public:
     /** Draws one panel through a raster program. A panel beyond the buffer's 64 rows is not
         drawn; bucket counts above the render width are cut to it. */
     void renderPanel(const RasterPanelSpec& panelSpec);
+    /** The pixels (fragment coordinates, y up) where the panel program gives alpha 0 for these
+        uniforms, which blending leaves unchanged, so the panel pass does not draw them: the hud
+        less its two edge widths and a pixel of margin; empty without a hud. */
+    static juce::Rectangle<int> panelPassHole(const CommonUniformValues& values);
 
     //==============================================================================================
     // State. Read by renderers on the render thread; the hud and centre are written by the
