@@ -3,6 +3,8 @@
 // image and of a video format, and the frame request through the editor's OpenGL context.
 
 #include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
+#include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include "editor/EditorTestSupport.h"
@@ -135,6 +137,47 @@ TEST(LoudnessEditorCaptureFrames, UiScaleIsTwoForTheLargeFormats)
 class EditorCaptureFramesTest : public test::EditorTest
 {
 };
+
+/** Fills an area of the editor (logical pixels) with magenta in the GL content pass: content
+    that only the OpenGL frame has, not the editor's component tree. */
+class GLQuadRenderer final : public LoudnessAudioProcessorEditor::Renderer
+{
+public:
+    GLQuadRenderer(LoudnessAudioProcessorEditor& editorToUse, juce::Rectangle<int> areaToFill)
+        : editor(editorToUse)
+        , area(areaToFill)
+    {
+        editor.addRenderer(this);
+    }
+    ~GLQuadRenderer() override { editor.removeRenderer(this); }
+
+    void render(unsigned int, unsigned int) override
+    {
+        using namespace juce::gl;
+        const auto& r = *editor.getOpenGLRenderer();
+        const float sx = static_cast<float>(r.getRenderWidth()) / static_cast<float>(editor.getWidth());
+        const float sy = static_cast<float>(r.getRenderHeight()) / static_cast<float>(editor.getHeight());
+        // GL rows count from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(juce::roundToInt(area.getX() * sx),
+                  juce::roundToInt(r.getRenderHeight() - area.getBottom() * sy),
+                  juce::roundToInt(area.getWidth() * sx), juce::roundToInt(area.getHeight() * sy));
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    void prepareRender() override {}
+    void renderCached(juce::LowLevelGraphicsContext&) override {}
+
+private:
+    LoudnessAudioProcessorEditor& editor;
+    const juce::Rectangle<int> area;
+};
+
+bool isMagenta(juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() > 200;
+}
 
 TEST_F(EditorCaptureFramesTest, ComposesTheWindowAndCentresTheViewInTheLandscapeFormat)
 {
@@ -277,5 +320,69 @@ TEST_F(EditorCaptureFramesTest, FramesComeFromTheOpenGLContextWithinTheirTimeOut
     EXPECT_TRUE(capture.editor->waitForCaptureFrame(10.0));
     EXPECT_TRUE(capture.frames().getCaptureFrame(0).isValid());
     EXPECT_TRUE(capture.editor->waitForCaptureFrame(10.0));
+}
+
+TEST_F(EditorCaptureFramesTest, TheWindowFrameShowsTheOpenGLCompositeAtTheBorderOffset)
+{
+    // At scale 1 (the window format alone) and at scale 2 (with the square video format).
+    for (const bool square : {false, true})
+    {
+        SCOPED_TRACE(square ? "square" : "window only");
+        CaptureWindow capture(square ? std::initializer_list<int>{0, 3} : std::initializer_list<int>{0},
+                              true);
+        capture.rig.engine().setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
+        const juce::Rectangle<int> quadArea(60, 80, 80, 60);
+        GLQuadRenderer quad(*capture.editor, quadArea);
+        ASSERT_TRUE(capture.editor->waitUntilRendering(20000));
+        ASSERT_TRUE(capture.editor->waitForCaptureFrame(10.0));
+
+        auto& frames = capture.frames();
+        const auto window = frames.getCaptureFrame(0);
+        ASSERT_TRUE(window.isValid());
+        test::writeArtefactPng(window,
+                               square ? "editor/capture-window-opengl-x2" : "editor/capture-window-opengl");
+        const float s = juce::Desktop::getInstance().getGlobalScaleFactor();
+        EXPECT_EQ(s, square ? 2.0f : 1.0f);
+        const auto border = capture.window.getContentComponentBorder();
+        EXPECT_EQ(window.getWidth(),
+                  juce::roundToInt((capture.editor->getWidth() + border.getLeftAndRight()) * s));
+        const auto at = [&](juce::Point<int> editorPoint)
+        {
+            return window.getPixelAt(juce::roundToInt((border.getLeft() + editorPoint.x) * s),
+                                     juce::roundToInt((border.getTop() + editorPoint.y) * s));
+        };
+        // The GL quad, upright where the renderer drew it, inside the window's frame (probes
+        // clear of the group outline that the component layer draws across it).
+        const juce::Point<int> inside(quadArea.getX() + 15, quadArea.getY() + 12);
+        EXPECT_TRUE(isMagenta(at(inside))) << at(inside).toString();
+        EXPECT_TRUE(isMagenta(at(quadArea.getTopLeft() + juce::Point<int>(3, 3))));
+        EXPECT_TRUE(isMagenta(at(quadArea.getBottomRight() - juce::Point<int>(4, 4))));
+        EXPECT_FALSE(isMagenta(at(quadArea.getBottomRight() + juce::Point<int>(3, 3))));
+        EXPECT_FALSE(isMagenta(at(quadArea.getTopLeft() - juce::Point<int>(3, 3))));
+        // The title bar above it is the window's own painting, and every alpha is 255.
+        EXPECT_FALSE(
+            isMagenta(window.getPixelAt(window.getWidth() / 2, juce::roundToInt(border.getTop() * s / 2))));
+        for (const auto& p :
+             {juce::Point<int>(0, 0), juce::Point<int>(window.getWidth() - 1, window.getHeight() - 1),
+              juce::Point<int>(window.getWidth() / 2, 4)})
+            EXPECT_EQ(window.getPixelAt(p.x, p.y).getAlpha(), 255) << p.toString();
+
+        if (square)
+        {
+            // The video format is composed from it: the quad shows there too.
+            const auto video = frames.getCaptureFrame(3);
+            ASSERT_TRUE(video.isValid());
+            int magenta = 0;
+            for (int y = 0; y < video.getHeight(); y += 2)
+                for (int x = 0; x < video.getWidth(); x += 2)
+                    magenta += isMagenta(video.getPixelAt(x, y)) ? 1 : 0;
+            EXPECT_GT(magenta, 500);
+            test::writeArtefactPng(video, "editor/capture-square-opengl");
+        }
+
+        // The editor's component image, which a frame without a readback falls back to, lacks it.
+        frames.composeCaptureFrames();
+        EXPECT_FALSE(isMagenta(at(inside)));
+    }
 }
 } // namespace ryx

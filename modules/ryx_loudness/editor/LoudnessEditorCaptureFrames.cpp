@@ -1,6 +1,7 @@
 #include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginSkinImage.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
@@ -8,6 +9,7 @@
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ryx
 {
@@ -105,7 +107,47 @@ LoudnessEditorCaptureFrames::FrameScope::~FrameScope()
     if (owner == nullptr)
         return;
     owner->contextReady.store(true);
-    owner->frameRequested.store(false);
+    if (requested)
+        owner->frameRequested.store(false);
+}
+
+bool LoudnessEditorCaptureFrames::wantsComposite() const noexcept
+{
+    return settings.writeVideo.load() || settings.screenshotRequested.load();
+}
+
+void LoudnessEditorCaptureFrames::readComposite(int width, int height,
+                                                const std::function<void(void* pixels)>& read)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const std::lock_guard<std::mutex> lock(readbackMutex);
+    readback.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+    read(readback.data());
+    readbackWidth = width;
+    readbackHeight = height;
+    readbackFresh = true;
+}
+
+juce::Image LoudnessEditorCaptureFrames::takeComposite()
+{
+    const std::lock_guard<std::mutex> lock(readbackMutex);
+    if (!readbackFresh)
+        return {};
+    readbackFresh = false;
+    juce::Image image(juce::Image::ARGB, readbackWidth, readbackHeight, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    const auto rowBytes = static_cast<std::size_t>(readbackWidth) * 4u;
+    for (int y = 0; y < readbackHeight; ++y)
+    {
+        // The GPU's bottom row becomes the image's top row; the bytes are already B, G, R, A.
+        const auto* from = readback.data() + static_cast<std::size_t>(readbackHeight - 1 - y) * rowBytes;
+        auto* to = pixels.getLinePointer(y);
+        std::memcpy(to, from, rowBytes);
+        for (std::size_t x = 3; x < rowBytes; x += 4)
+            to[x] = 255;
+    }
+    return image;
 }
 
 bool LoudnessEditorCaptureFrames::waitUntilRendering(int timeoutMs)
@@ -128,6 +170,13 @@ bool LoudnessEditorCaptureFrames::waitForCaptureFrame(double timeoutSeconds)
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (!isRendering() || messageManager == nullptr || !messageManager->isThisTheMessageThread())
         return false;
+    {
+        const std::lock_guard<std::mutex> lock(readbackMutex);
+        readbackFresh = false;
+    }
+    // A repaint that is still waiting to be painted into the component layer goes into this frame.
+    if (auto* renderer = editor.getOpenGLRenderer())
+        renderer->paintPendingComponentLayer();
     frameRequested.store(true);
     editor.getOpenGLContext().triggerRepaint();
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -235,11 +284,45 @@ juce::Image LoudnessEditorCaptureFrames::paintWindow(juce::DocumentWindow* windo
     return image;
 }
 
+juce::Image LoudnessEditorCaptureFrames::paintWindowAround(juce::DocumentWindow* window, float scale,
+                                                           const juce::Image& editorPixels)
+{
+    const auto editorArea = juce::Rectangle<int>(editor.getWidth(), editor.getHeight()).toFloat() * scale;
+    if (window == nullptr)
+        return editorPixels.rescaled(juce::jmax(1, juce::roundToInt(editorArea.getWidth())),
+                                     juce::jmax(1, juce::roundToInt(editorArea.getHeight())));
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt(window->getWidth() * scale)),
+                      juce::jmax(1, juce::roundToInt(window->getHeight() * scale)), true,
+                      juce::SoftwareImageType());
+    juce::Graphics g(image);
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        window->paint(g);
+        // The title-bar buttons and any other child beside the content.
+        for (auto* child : window->getChildren())
+        {
+            if (child == window->getContentComponent() || !child->isVisible())
+                continue;
+            const juce::Graphics::ScopedSaveState childState(g);
+            g.setOrigin(child->getPosition());
+            child->paintEntireComponent(g, true);
+        }
+    }
+    const auto origin = window->getLocalPoint(&editor, juce::Point<int>()).toFloat() * scale;
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(editorPixels, editorArea + origin, juce::RectanglePlacement::stretchToFit);
+    return image;
+}
+
 void LoudnessEditorCaptureFrames::composeCaptureFrames()
 {
     auto* window = editor.findParentComponentOfClass<juce::DocumentWindow>();
     const float s = std::max(0.01f, juce::Desktop::getInstance().getGlobalScaleFactor());
-    const auto windowImage = paintWindow(window, s);
+    // The frame's composite when the render thread read one back, else the component image.
+    const auto composite = takeComposite();
+    const auto windowImage =
+        composite.isValid() ? paintWindowAround(window, s, composite) : paintWindow(window, s);
     if (!windowImage.isValid())
         return;
     const int fw = windowImage.getWidth();

@@ -5,9 +5,12 @@
 // (format 0), or the window zoomed by that format's camera onto the area of recent activity and
 // centred on a background picture at a fixed video size (formats 1 to 4).
 //
-// The window's pixels come from its component image: the window and the editor paint their
-// component trees into an image on the message thread. The render thread only marks the end
-// of a requested frame (FrameScope), so it never waits for the message thread.
+// The editor's pixels come from the OpenGL composite of the requested frame: the render thread
+// reads the composite target back into a buffer of this object (under a mutex of its own) and
+// marks the end of the frame (FrameScope); it never waits for the message thread. The message
+// thread then composes the frames from that readback and the window's own painting (title bar,
+// border). A requested frame that ended without a readback (GL unusable, textures missing)
+// falls back to the editor's component image.
 
 #include <ryx_loudness/processor/LoudnessCaptureFrames.h>
 #include <ryx_loudness/standalone/AutoPanZoom.h>
@@ -16,6 +19,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 namespace ryx
 {
@@ -77,6 +84,16 @@ public:
     void setAutoPanZoom(bool on);
     AutoPanZoom& getCamera(int format) { return cameras[static_cast<std::size_t>(format)]; }
 
+    //==============================================================================================
+    // Render thread, inside a frame
+    /** Whether a frame is requested now. */
+    bool isFrameRequested() const noexcept { return frameRequested.load(); }
+    /** Whether a requested frame's composite is wanted (video writing or a screenshot on). */
+    bool wantsComposite() const noexcept;
+    /** Takes the composite of a requested frame: `read` fills `width` x `height` pixels, BGRA,
+        rows bottom-up with 4-byte alignment (glReadPixels), into the buffer it is given. */
+    void readComposite(int width, int height, const std::function<void(void* pixels)>& read);
+
     /** The frame-end hook of the render thread. Built at the start of every frame; its
         destructor ends a requested frame on every path out of the frame, early ones too
         (context unusable, textures missing), so a request never outlives its frame. */
@@ -85,6 +102,7 @@ public:
     public:
         explicit FrameScope(LoudnessEditorCaptureFrames* frames) noexcept
             : owner(frames)
+            , requested(frames != nullptr && frames->frameRequested.load())
         {
         }
         ~FrameScope();
@@ -93,15 +111,23 @@ public:
 
     private:
         LoudnessEditorCaptureFrames* owner;
+        /** A frame that began before the request leaves it for the next frame. */
+        const bool requested;
     };
 
-    /** Composes every enabled format from the window's component image. Message thread. */
+    /** Composes every enabled format from the last frame's composite (the editor's component
+        image when the frame gave none). Message thread. */
     void composeCaptureFrames();
 
 private:
     void createImages(int windowWidth, int windowHeight);
     void loadBackgroundSequenceFrame(int frameIndex, int count);
     juce::Image paintWindow(juce::DocumentWindow* window, float scale);
+    /** The window's frame without the content: its own painting and the title-bar buttons,
+        with the editor's pixels drawn at the content's place. */
+    juce::Image paintWindowAround(juce::DocumentWindow* window, float scale, const juce::Image& editorPixels);
+    /** The readback as an upright image with every alpha 255, once; null without a new one. */
+    juce::Image takeComposite();
 
     LoudnessAudioProcessorEditor& editor;
     LoudnessCaptureFrames& settings;
@@ -114,5 +140,11 @@ private:
     /** The embedded panel texture, for pictures of a sequence that do not load. */
     juce::Image defaultBackground;
     bool imagesCreated = false;
+
+    // The composite of the last requested frame (render thread writes, message thread reads).
+    std::mutex readbackMutex;
+    std::vector<std::uint8_t> readback;
+    int readbackWidth = 0, readbackHeight = 0;
+    bool readbackFresh = false;
 };
 } // namespace ryx

@@ -359,6 +359,12 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
             const auto found = images.find(&context);
             return found != images.end() ? found->second.get() : nullptr;
         };
+        // Capture runs render only the frames the capture asks for, always through the
+        // composite, without a warm-up; between them the window shows the last composite.
+        auto* capture = editor.captureFrames.get();
+        const bool captureRequested = capture != nullptr && capture->isFrameRequested();
+        if (capture != nullptr)
+            warmUp.store(1.0f);
         const unsigned int panelTexture = opengl_renderer::textureOf(imageOf(TEXTURE_PANEL));
         const unsigned int meterTexture = opengl_renderer::textureOf(imageOf(TEXTURE_METER));
         if (panelTexture == 0 || meterTexture == 0 ||
@@ -367,6 +373,12 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
             manager->releaseTextures();
             clearWindow(backgroundColour(), windowWidth, windowHeight);
             ++framesCleared;
+        }
+        else if (capture != nullptr && !captureRequested)
+        {
+            clearWindow(backgroundColour(), windowWidth, windowHeight);
+            blit(targets[2].frameBuffer, renderWidth, renderHeight, windowFrameBuffer(), windowWidth,
+                 windowHeight);
         }
         else
         {
@@ -395,8 +407,8 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
             }
 
             const auto& current = targets[static_cast<size_t>(currentTarget)];
-            const bool direct =
-                renderWidth <= windowWidth && renderHeight <= windowHeight && renderBitDepth == 8;
+            const bool direct = capture == nullptr && renderWidth <= windowWidth &&
+                                renderHeight <= windowHeight && renderBitDepth == 8;
             const unsigned int composeInto = direct ? windowFrameBuffer() : targets[2].frameBuffer;
             const int composeWidth = direct ? windowWidth : renderWidth;
             const int composeHeight = direct ? windowHeight : renderHeight;
@@ -409,6 +421,8 @@ void LoudnessOpenGLRenderer::renderFrame(const std::function<void()>& drawLayer)
             if (!direct)
                 blit(targets[2].frameBuffer, renderWidth, renderHeight, windowFrameBuffer(), windowWidth,
                      windowHeight);
+            if (captureRequested && capture->wantsComposite())
+                readCaptureComposite();
 
             currentTarget = other;
             warmUp.store(juce::jmin(warmUp.load() + 0.05f, 1.0f));
@@ -441,6 +455,21 @@ void LoudnessOpenGLRenderer::blit(unsigned int fromFrameBuffer, int fromWidth, i
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toFrameBuffer);
     glBlitFramebuffer(0, 0, fromWidth, fromHeight, 0, 0, toWidth, toHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, windowFrameBuffer());
+}
+
+void LoudnessOpenGLRenderer::readCaptureComposite()
+{
+    // Read from the composite target, not the window: the capture window lies off-screen,
+    // where the window's pixels are undefined.
+    editor.captureFrames->readComposite(renderWidth, renderHeight,
+                                        [this](void* pixels)
+                                        {
+                                            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets[2].frameBuffer);
+                                            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+                                            glReadPixels(0, 0, renderWidth, renderHeight, GL_BGRA,
+                                                         GL_UNSIGNED_BYTE, pixels);
+                                            glBindFramebuffer(GL_FRAMEBUFFER, windowFrameBuffer());
+                                        });
 }
 
 unsigned int LoudnessOpenGLRenderer::windowFrameBuffer() const

@@ -144,6 +144,8 @@ public:
     void watchComponentLayer(juce::Component* content);
     /** Paints the watched component into the component layer now and asks for a frame. */
     void paintComponentLayer();
+    /** Paints the component layer now when a repaint is waiting for it (capture frames). */
+    void paintPendingComponentLayer() { handleUpdateNowIfNeeded(); }
 
 private:
     struct ProgramSlot
@@ -184,6 +186,8 @@ private:
     void renderOverlayPass(unsigned int frameBuffer, int width, int height,
                            const std::function<void()>& layer);
     unsigned int windowFrameBuffer() const;
+    /** Capture runs: hands the composite target of a requested frame to the capture frames. */
+    void readCaptureComposite();
     juce::Colour backgroundColour() const;
     void releaseAll();
 

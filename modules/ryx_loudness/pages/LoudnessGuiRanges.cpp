@@ -1,5 +1,6 @@
 #include <ryx_loudness/pages/LoudnessGuiRanges.h>
 
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginParams.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
@@ -300,13 +301,16 @@ void LoudnessGuiRanges::floatParameterChanged(int index, float, float, bool)
 
 void LoudnessGuiRanges::focusCaptureOn(RangeSlider& slider, const char* id)
 {
-    // The capture camera of the editor takes the area under the id; capture runs do not record
-    // the editor yet, so the area goes nowhere.
+    // The capture camera of the editor takes the area under the id, in editor coordinates.
     const auto area = slider.getCaptureFocusArea(
         lookAndFeelManager != nullptr ? LoudnessGuiLookAndFeel::get(lookAndFeelManager, 1) : nullptr);
-    juce::ignoreUnused(area);
     lastCaptureFocusId = id;
     ++captureFocusUpdates;
+    if (editor == nullptr || area.isEmpty())
+        return;
+    auto* parent = slider.getParentComponent();
+    auto* owner = static_cast<juce::Component*>(editor);
+    editor->setCaptureFocus(id, parent != nullptr ? owner->getLocalArea(parent, area) : area);
 }
 
 void LoudnessGuiRanges::updateFloatParameter(int index, float value)

@@ -3,6 +3,7 @@
 #include <ryx_loudness/standalone/LoudnessCapture.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
+#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 
 #include <RyxProduct.h>
@@ -227,7 +228,12 @@ bool LoudnessCapture::applyScript(float time, bool live)
         }
 
         if (std::isinf(entry.value) && entry.value > 0.0f)
-            continue; // shows the parameter's page (live steps), never changes the value
+        {
+            // Shows the parameter's page (live steps); never changes the value.
+            if (live)
+                showParameterPage(entry.kind, entry.index);
+            continue;
+        }
         if (std::isinf(entry.startValue) && entry.startValue < 0.0f)
         {
             if (entry.kind == FloatParameter)
@@ -305,7 +311,9 @@ void LoudnessCapture::runVerb(const ScriptEntry& entry)
                 measurementsWritten = false;
             break;
         case verbZoom:
-            // The visualization-only view joins with the main view's pages.
+            if (captureEditor != nullptr && captureEditor->guiStandard != nullptr)
+                captureEditor->guiStandard->setVisualizationOnly(entry.value > 0.5f);
+            break;
         default:
             break;
     }

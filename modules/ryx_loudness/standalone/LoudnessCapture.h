@@ -80,6 +80,14 @@ public:
         failed, an editor that never rendered). */
     int run();
 
+    /** The run's window: creates the editor, sizes the window to it and shows it off-screen
+        (on the desktop only when video is wanted). False when no editor could be made. */
+    bool openWindow();
+    /** Hides the window and deletes the editor. */
+    void closeWindow();
+    /** The editor while the window is open; null otherwise. */
+    LoudnessAudioProcessorEditor* getCaptureEditor() const noexcept { return captureEditor; }
+
     /** Reads the input, renders it block by block with the script acting and writes the
         output. False (with `lastError`) when the input cannot be read or the output cannot be
         written. */
@@ -99,6 +107,30 @@ public:
     /** Seconds: "h:m:s" with exactly three parts, else the leading decimal number (0 without). */
     static float parseTime(const std::string& text);
 
+    /** Where an "inf" entry of a parameter takes the main view: a page id (1 and 4 the main
+        page, 11 Loudness, 12 Limiter, 13 Visualization, 14 Theme, 15 Settings; -1 nowhere), a
+        section of the main page (`section`, kSecondarySection for the secondary loudness and
+        tolerance, which pick theirs from the current state) or a position of the main page's
+        loudness-type selector. */
+    struct ParameterPage
+    {
+        int pageId = -1;
+        int section = -1;
+        int selectorPosition = -1;
+    };
+    static constexpr int kSecondarySection = -2;
+    /** The page of parameter `index` of `kind` (FloatParameter, IntParameter, BoolParameter). */
+    static ParameterPage getParameterPage(int kind, int index) noexcept;
+
+    /** Live steps: bring the editor's main view to the page that holds the parameter (nothing
+        without an editor or when the page has no tab). Message thread. */
+    void showFloatParameter(int index);
+    void showIntParameter(int index);
+    void showBoolParameter(int index);
+    /** Selects the main page and there the section (0 target and tolerance, 1 response,
+        2 look-ahead, 3 sidechain, 4 low level) when the product lists it. Message thread. */
+    void selectSection(int sectionCode);
+
     const std::vector<ScriptEntry>& getScript() const noexcept { return script; }
     int getLoopCount() const noexcept { return loopCount; }
     float getScriptSampleRate() const noexcept { return sampleRate; }
@@ -111,6 +143,9 @@ private:
                          IdOf idOf);
     void refreshValues();
     void runVerb(const ScriptEntry& entry);
+    void showParameterPage(int kind, int index);
+    /** Shows the main-view tab of a page id and lays the page out; false when it has no tab. */
+    bool showPage(int pageId);
     void setStatusText(const std::string& text);
     bool failWith(const juce::String& message);
 

@@ -83,12 +83,40 @@ int LoudnessCapture::run()
     applyScript(0.0f, false);
     refreshValues();
 
-    captureEditor = dynamic_cast<LoudnessAudioProcessorEditor*>(createEditor());
-    if (captureEditor == nullptr)
+    if (!openWindow())
     {
         failWith("Capture run: the editor could not be created.");
         return 1;
     }
+
+    bool ok = true;
+    const bool wantFrames = frames.framesWanted.load() || frames.screenshotRequested.load();
+    if (wantFrames && !captureEditor->waitUntilRendering(capture_render::kFirstFrameTimeoutMs))
+        ok = failWith("Capture run: the editor did not start rendering within " +
+                      juce::String(capture_render::kFirstFrameTimeoutMs / 1000) + " s.");
+
+    if (ok)
+        ok = renderOffline(inputPath.c_str(), outputPath.c_str());
+
+    closeWindow();
+
+    if (ok && frames.framesWanted.load() && frames.writeVideo.load())
+        for (int format = 0; format < LoudnessCaptureFrames::kNumFormats; ++format)
+            if (frames.formatEnabled[static_cast<std::size_t>(format)].load() && !frames.hasWriter(format))
+                ok = failWith("Capture run: no video writer for format " + juce::String(format) + ".");
+    if (!frames.releaseWriters())
+        ok = failWith("Capture run: the video is incomplete.");
+    if (measurementsFailed)
+        ok = false;
+    return ok ? 0 : 1;
+}
+
+bool LoudnessCapture::openWindow()
+{
+    auto& engine = getEngine();
+    captureEditor = dynamic_cast<LoudnessAudioProcessorEditor*>(createEditor());
+    if (captureEditor == nullptr)
+        return false;
     const int w = captureEditor->getWidth();
     const int h = captureEditor->getHeight();
     setResizable(true, false);
@@ -102,31 +130,17 @@ int LoudnessCapture::run()
     if constexpr (RyxProduct::miniMode)
         captureEditor->updateWindowTitleBar();
     setVisible(true);
+    // Shown, but off-screen.
     setTopLeftPosition(-getWidth(), -getHeight());
+    return true;
+}
 
-    bool ok = true;
-    const bool wantFrames = frames.framesWanted.load() || frames.screenshotRequested.load();
-    if (wantFrames && !captureEditor->waitUntilRendering(capture_render::kFirstFrameTimeoutMs))
-        ok = failWith("Capture run: the editor did not start rendering within " +
-                      juce::String(capture_render::kFirstFrameTimeoutMs / 1000) + " s.");
-
-    if (ok)
-        ok = renderOffline(inputPath.c_str(), outputPath.c_str());
-
+void LoudnessCapture::closeWindow()
+{
     setVisible(false);
     clearContentComponent();
     captureEditor = nullptr;
     removeFromDesktop();
-
-    if (ok && frames.framesWanted.load() && frames.writeVideo.load())
-        for (int format = 0; format < LoudnessCaptureFrames::kNumFormats; ++format)
-            if (frames.formatEnabled[static_cast<std::size_t>(format)].load() && !frames.hasWriter(format))
-                ok = failWith("Capture run: no video writer for format " + juce::String(format) + ".");
-    if (!frames.releaseWriters())
-        ok = failWith("Capture run: the video is incomplete.");
-    if (measurementsFailed)
-        ok = false;
-    return ok ? 0 : 1;
 }
 
 bool LoudnessCapture::renderOffline(const char* inputFile, const char* outputFile)
