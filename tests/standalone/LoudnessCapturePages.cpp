@@ -180,9 +180,11 @@ TEST_F(LoudnessCapturePagesTest, PagesSectionsAndTheLoudnessTypeSelector)
     EXPECT_EQ(view.m_mainTabIndex, LoudnessGuiStandard::getTabIndex(14));
     c.showIntParameter(0);
     EXPECT_EQ(view.m_mainTabIndex, LoudnessGuiStandard::getTabIndex(15));
-    // The Limiter page has no tab in this product: nothing happens.
+    // The Limiter page: its tab where the product has one, else nothing happens.
     c.showIntParameter(26);
-    EXPECT_EQ(view.m_mainTabIndex, LoudnessGuiStandard::getTabIndex(15));
+    const int limiterTab = LoudnessGuiStandard::getTabIndex(12);
+    EXPECT_EQ(view.m_mainTabIndex, limiterTab != -1 ? limiterTab : LoudnessGuiStandard::getTabIndex(15));
+    c.showIntParameter(0);
     c.showBoolParameter(59); // a parameter of no page
     EXPECT_EQ(view.m_mainTabIndex, LoudnessGuiStandard::getTabIndex(15));
     c.showBoolParameter(41);
