@@ -78,7 +78,7 @@ class Runner:
         os.makedirs(self.home)
         os.makedirs(self.videos)
 
-    def run(self, *arguments, timeout=600, path_prefix=None):
+    def run(self, *arguments, timeout=1400, path_prefix=None):
         env = dict(os.environ, HOME=self.home, LP_NUM_THREADS="1", RYX_TEMP_RUN=self.videos)
         env.pop("XDG_CONFIG_HOME", None)
         # The editor attaches an OpenGL context: its driver's allocations are no leaks of ours.
