@@ -318,7 +318,12 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
         EXPECT_NEAR(transfer.getWidth(),
                     150.0f * width / static_cast<float>(plot->getSurface().getRenderWidth()), 0.01f);
         EXPECT_NEAR(transfer.getRight(), width, 0.01f);
-        EXPECT_NEAR(shownPanels[1].getRight(), transfer.getX(), 0.01f);
+        // A value axis per panel takes its label column off each panel's right.
+        const bool perPanelAxis = engine.getBool(PLUGIN_PARAM_BOOL_RANGE_PER_PANEL) &&
+                                  engine.getBool(PLUGIN_PARAM_BOOL_SHOW_AXIS) &&
+                                  !engine.getBool(PLUGIN_PARAM_BOOL_MILK_MODE);
+        EXPECT_NEAR(shownPanels[1].getRight() + (perPanelAxis ? plot->getAxisLabelWidth() : 0.0f),
+                    transfer.getX(), 0.01f);
         EXPECT_NEAR(shownPanels[0].getWidth(), shownPanels[1].getWidth(), 0.01f);
     }
 

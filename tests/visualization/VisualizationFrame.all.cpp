@@ -46,6 +46,11 @@ protected:
         engine().setBool(PLUGIN_PARAM_BOOL_SHOW_TRANSFER, false);
         engine().setInt(PLUGIN_PARAM_INT_DYNAMICS_TYPE, 0);
         engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 1);
+        // No axis labels or lines: the panels keep the whole layout rectangles (the margins
+        // they reserve otherwise are the labels tests' matter).
+        for (const int axisParam : {PLUGIN_PARAM_BOOL_SHOW_AXIS, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS,
+                                    PLUGIN_PARAM_BOOL_SHOW_AXIS_LINES, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS_LINES})
+            engine().setBool(axisParam, false);
         if constexpr (RyxProduct::limiterBuild)
         {
             // One stage: one column covering the plot.

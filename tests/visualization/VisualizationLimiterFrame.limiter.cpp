@@ -58,6 +58,11 @@ protected:
             engine().setBool(LoudnessParams::getEnableParam(stage), true);
             engine().setBool(LoudnessParams::getChannelLinkParam(stage), false);
         }
+        // No axis labels or lines: the columns keep the whole plot (the label margins are the
+        // labels tests' matter).
+        for (const int axisParam : {PLUGIN_PARAM_BOOL_SHOW_AXIS, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS,
+                                    PLUGIN_PARAM_BOOL_SHOW_AXIS_LINES, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS_LINES})
+            engine().setBool(axisParam, false);
     }
 
     void frame()

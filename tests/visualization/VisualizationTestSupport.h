@@ -34,7 +34,7 @@ public:
 
     int getRenderWidth() const override { return width; }
     int getRenderHeight() const override { return height; }
-    bool isGLUsable() const override { return true; }
+    bool isGLUsable() const override { return glUsable; }
     void addRenderer(Renderer* renderer) override { renderers.push_back(renderer); }
     void removeRenderer(Renderer* renderer) override
     {
@@ -58,6 +58,7 @@ public:
     void renderPanel(const RasterPanelSpec& panelSpec) override { panels.push_back(panelSpec); }
 
     int width, height;
+    bool glUsable = true; ///< what isGLUsable answers
     std::vector<Renderer*> renderers;
     juce::Rectangle<float> hud;
     int hudWrites = 0;

@@ -6,7 +6,6 @@ namespace
 {
 constexpr std::uint64_t kGeometryKeyFnvOffset = 0xcbf29ce484222325ull;
 constexpr std::uint64_t kGeometryKeyFnvPrime = 0x100000001b3ull;
-constexpr std::uint64_t kGeometryKeyGolden = 0x9e3779b97f4a7c15ull;
 
 template <typename T> std::uint64_t geometryKeyFieldHash(const T& value) noexcept
 {
@@ -15,7 +14,7 @@ template <typename T> std::uint64_t geometryKeyFieldHash(const T& value) noexcep
 
 void geometryKeyCombine(std::uint64_t& h, std::uint64_t fieldHash) noexcept
 {
-    h ^= fieldHash + kGeometryKeyGolden + (h << 6) + (h >> 2);
+    h = LoudnessGeometryCacheKey::combine(h, fieldHash);
 }
 } // namespace
 

@@ -25,6 +25,11 @@ struct LoudnessGeometryCacheKey
 
     /** 64-bit FNV-1a (offset basis 0xcbf29ce484222325, prime 0x100000001b3) of `size` bytes. */
     static std::uint64_t fnv1a(const void* bytes, std::size_t size) noexcept;
+    /** One mixing step: h ^ (fieldHash + 0x9e3779b97f4a7c15 + (h << 6) + (h >> 2)). */
+    static std::uint64_t combine(std::uint64_t h, std::uint64_t fieldHash) noexcept
+    {
+        return h ^ (fieldHash + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+    }
     /** h = F(first), then for each further field v: h ^= F(v) + 0x9e3779b97f4a7c15 + (h << 6) +
         (h >> 2), with F the FNV-1a of the field's bytes in memory order. */
     std::uint64_t hash() const noexcept;

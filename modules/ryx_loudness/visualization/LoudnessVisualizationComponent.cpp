@@ -121,11 +121,9 @@ void LoudnessVisualizationComponent::interfacesChanged()
         loudness->addListener(this);
         listenedEngine = loudness;
     }
-    if (lookAndFeelManager != nullptr)
-    {
-        const float scale = surface.getEditor() != nullptr ? surface.getEditor()->getUiScale() : 1.0f;
-        m_labelFont = lookAndFeelManager->getMonospacedFont(kLabelFontHeight * scale);
-    }
+    // The label font comes from the (new) look-and-feel manager at the next metrics update.
+    m_labelFontScale = 0.0f;
+    updateLabelMetrics();
 }
 
 void LoudnessVisualizationComponent::managerDetached(LoudnessInterfaceManager*)

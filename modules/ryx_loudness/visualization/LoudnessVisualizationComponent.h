@@ -140,8 +140,24 @@ public:
     /** Texts the render thread publishes for the 2D pass. */
     struct ValueLabels
     {
+        /** The three status lists, then the hover list (the tooltip, else the frame's hover
+            texts as one text of lines). */
         std::array<std::vector<juce::String>, 4> statusLines;
+        /** The frame's hover texts one by one, in the order they were added, each once. */
         std::vector<juce::String> hoverTexts;
+        /** Where the tooltip is (component pixels; infinite when none) and the area the hover
+            box keeps clear of. */
+        juce::Point<float> tooltipPosition{kInfinity, kInfinity};
+        juce::Rectangle<float> tooltipArea;
+    };
+
+    /** What drawValueLabels draws and where. */
+    struct ValueLabelContext
+    {
+        juce::Rectangle<float> area; ///< component pixels
+        bool status = true;          ///< the three status lists
+        bool hover = true;           ///< the hover list
+        juce::Point<float> mouse{kInfinity, kInfinity};
     };
 
     /** Geometry kept between frames by the panel drawers. */
@@ -219,6 +235,39 @@ public:
     void drawOverlay() override;
     void releaseCache() override;
     void setStatusText(std::string text) override;
+
+    //==============================================================================================
+    // Labels (the tooltip that replaces the hover texts: setTooltip / clearTooltip below)
+    /** One tick of an axis over `area` (the axis's panel in component pixels, its label row or
+        column included): the label when `withLabel` and the axis kind's labels are on, the
+        grid line when its lines are on. `range`: (low, high) dB of a value axis, or the low and
+        high frequency; `x`: the right edge of a label along y. Render thread. */
+    void drawAxisTick(juce::Graphics& g, const PanelAxisSpec& axis, const juce::Rectangle<float>& area,
+                      LoudnessValueRange range, float x, float value, bool withLabel);
+    /** The published status lists and hover list as boxed texts in `context.area`. */
+    void drawValueLabels(juce::Graphics& g, const ValueLabelContext& context, const ValueLabels& labels);
+    /** A text at anchor point (x, y) placed by `anchor` (see LoudnessTextBoxLayout.h), boxed or
+        not, clamped into `clip` when `clamp`, kept clear of `obstacle` with the hover anchor;
+        drawn in m_labelColour and the label font. Returns the width of the text (of the box
+        when boxed). */
+    float drawTextBox(const juce::Rectangle<float>& clip, juce::Graphics& g, const juce::String& text,
+                      float x, float y, int anchor, bool boxed, bool clamp,
+                      juce::Rectangle<float> obstacle = {});
+    /** While bool `playCalibrationSignal` is on: the two-line hint centred in `area`; returns
+        whether it drew. */
+    bool drawCalibrationHint(juce::Rectangle<float> area, juce::Graphics& g);
+    /** The hash of everything the cached axis image shows (render thread). */
+    std::uint64_t computeViewHash();
+    const juce::Image& getCachedImage() const noexcept { return m_cachedImage; }
+    std::uint64_t getCachedImageHash() const noexcept { return m_cachedImageHash; }
+    float getLabelPadding() const noexcept { return m_labelPadding; }
+    juce::uint32 getLabelColour() const noexcept { return m_labelColour; }
+    void setHoverMarker(juce::Point<float> marker) noexcept { m_hoverMarker = marker; }
+    void setHoverBand(juce::Rectangle<float> band, juce::uint32 colour) noexcept
+    {
+        m_hoverBand = band;
+        m_hoverBandColour = colour;
+    }
 
     //==============================================================================================
     // Panels (render thread, inside drawRasterFX)
@@ -320,7 +369,9 @@ protected:
     virtual void renderTransferFunction(LoudnessRenderContext& context);
     /** Limiter product: the automatic ranges in place of updateValueRanges. */
     virtual void updateAutoRanges(LoudnessEngineHistory& history);
-    /** Copies the frame's status lines and hover texts into the published labels. */
+    /** After each frame: the tooltip, else the frame's hover texts, becomes the hover list; the
+        frame's hover texts are cleared; the status lists, the hover list and the tooltip's
+        position and area are published for renderCached. */
     virtual void publishHoverText();
     /** Limiter product: the history graph of (channel, the context's loudness type, role) in
         `area`, called by the raster drawers with the history mutex held. */
@@ -346,6 +397,10 @@ private:
     void drawPanelsGainContour(LoudnessRenderContext& context, juce::Rectangle<float> plot);
     void drawPanelsLimiter(LoudnessRenderContext& context, juce::Rectangle<float> plot);
     juce::Rectangle<float> toComponentRect(juce::Rectangle<float> renderRect) const;
+    void drawPanelAxes(juce::Graphics& g);
+    void drawHoverGuides(juce::Graphics& g);
+    LoudnessValueRange axisValueRange(const PanelAxisSpec& axis) const;
+    juce::Point<int> componentSize() const;
     void installOverlayHandlers();
 
     std::unique_ptr<LoudnessRenderSurface> ownedSurface;
@@ -365,10 +420,14 @@ private:
     float m_labelLineHeight = 0.0f, m_labelColumnWidth = 0.0f, m_axisLabelWidth = 0.0f,
           m_axisLabelHeight = 0.0f;
     float m_labelSpacing = 0.06f;
+    /** The hovered item's highlight: render pixels, y up. */
     juce::Rectangle<float> m_hoverBand;
     juce::uint32 m_hoverBandColour = 0;
+    /** The guide point under the mouse: render pixels measured like the mouse (y down);
+        infinite on an axis without a guide. */
     juce::Point<float> m_hoverMarker{kInfinity, kInfinity};
     juce::Font m_labelFont{kLabelFontHeight};
+    float m_labelFontScale = 0.0f; ///< the axis scale m_labelFont was made for
     float m_labelPadding = 3.0f;
     int m_textureBuffer = 0;
     std::vector<QuadBatchRecord> m_quadBatches;

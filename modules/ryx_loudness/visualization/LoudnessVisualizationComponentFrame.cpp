@@ -273,17 +273,6 @@ void LoudnessVisualizationComponent::renderCached(juce::LowLevelGraphicsContext&
     renderCached(g);
 }
 
-void LoudnessVisualizationComponent::renderCached(juce::Graphics& g)
-{
-    const auto area = getVisualizationArea();
-    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
-        return;
-    for (auto& task : m_paintTasks)
-        task(g);
-    if (m_overlayPainter)
-        m_overlayPainter(g);
-}
-
 void LoudnessVisualizationComponent::drawOverlay()
 {
     m_renderTargetRect = {0.0f, 0.0f, static_cast<float>(surface.getRenderWidth()),
@@ -296,13 +285,6 @@ void LoudnessVisualizationComponent::drawOverlay()
                     lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_SOURCE).getARGB(), 0, 0,
                     0);
     surface.flushQuads();
-}
-
-void LoudnessVisualizationComponent::releaseCache()
-{
-    m_cachedImage = {};
-    m_cachedImageHash = 0;
-    m_cachedImageValid = false;
 }
 
 void LoudnessVisualizationComponent::setStatusText(std::string text)
@@ -318,24 +300,8 @@ LoudnessVisualizationComponent::getGeometry(const LoudnessGeometryCacheKey& key)
     return entry;
 }
 
-LoudnessVisualizationComponent::ValueLabels LoudnessVisualizationComponent::getPublishedLabels() const
-{
-    const std::lock_guard<std::mutex> lock(m_valueLabelsMutex);
-    return m_valueLabels;
-}
-
 //==================================================================================================
 // Hooks of the panel drawers.
-void LoudnessVisualizationComponent::updateLabelMetrics()
-{
-    m_labelLineHeight = m_labelFont.getHeight() + 2.0f * m_labelPadding;
-    m_labelColumnWidth = m_labelFont.getStringWidthFloat(" - -140.00 ");
-    m_axisLabelWidth = m_labelColumnWidth;
-    m_axisLabelHeight = 2.0f * m_labelLineHeight;
-}
-
-void LoudnessVisualizationComponent::reserveAxisMargins(juce::Rectangle<float>&, MeasurementType) {}
-
 void LoudnessVisualizationComponent::renderRasterPanels(LoudnessFrameRecord& frame, int)
 {
     renderRolePanels(frame.context, {}, {}, {});
@@ -358,13 +324,5 @@ void LoudnessVisualizationComponent::requestThresholdBands(LoudnessRenderContext
                                                            MeasurementType colourRole)
 {
     m_thresholds.renderLoudnessThreshold(context, 0, colourRole);
-}
-
-void LoudnessVisualizationComponent::publishHoverText()
-{
-    const std::lock_guard<std::mutex> lock(m_valueLabelsMutex);
-    m_valueLabels.statusLines = m_statusLines;
-    m_valueLabels.statusLines[3] = m_hoverTexts;
-    m_valueLabels.hoverTexts = m_hoverTexts;
 }
 } // namespace ryx

@@ -1,7 +1,9 @@
 #pragma once
 
-// The peak and gain-reduction meter beside the plot, and the record of meter numbers that the
-// visualization publishes for it (render and message thread) and its 16 ms timer copies.
+// The peak and gain-reduction meter beside the plot: a column of LEDs for the output peak, a
+// red hold lamp, the limiter ceiling and a strip for the gain change along the right edge, and
+// the record of meter numbers that the visualization publishes for it (render and message
+// thread) and its 16 ms timer copies. Clicking it resets the peak hold.
 
 #include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
 
@@ -41,6 +43,15 @@ public:
     ~PeakGRMeter() override;
 
     Record& getRecord() noexcept { return record; }
+
+    /** The tooltip: six lines naming what each part of the meter shows. */
+    static juce::String tooltipText();
+
+    /** Paints the shown numbers (message thread). */
+    void paint(juce::Graphics& g) override;
+    /** Empties the engine's peak windows under its history mutex (the hold lamp goes dark at
+        the next timer tick) and repaints. */
+    void mouseDown(const juce::MouseEvent& e) override;
 
 private:
     LoudnessInterfaceManager* manager = nullptr;
