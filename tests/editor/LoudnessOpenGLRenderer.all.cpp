@@ -396,6 +396,9 @@ TEST_F(EditorTest, ScreenshotShowsTheComponentLayerOverTheGLContent)
     GLRig gl;
     auto& engine = gl.rig.engine();
     engine.setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
+    // The main view's plot shows one value-label column at its right edge, away from the probed
+    // points (per-panel columns would cross the plot).
+    engine.setBool(PLUGIN_PARAM_BOOL_RANGE_PER_PANEL, false);
     TestRenderer quad(*gl.editor, 0, 0, true);
     // The hud covers the window, so the threshold quad shows everywhere but the edges.
     gl.renderer->setHud(
@@ -441,7 +444,8 @@ TEST_F(EditorTest, ScreenshotShowsTheComponentLayerOverTheGLContent)
     EXPECT_NE(frame.getPixelAt(40, 70), juce::Colour(0xffff00ff));
     // ...over the green quad of the GL content, which shows beside it.
     EXPECT_TRUE(isGreenish(frame.getPixelAt(100, 100))) << frame.getPixelAt(100, 100).toString();
-    EXPECT_TRUE(isGreenish(frame.getPixelAt(400, 400))) << frame.getPixelAt(400, 400).toString();
+    // (Above the plot's frequency-label row, which the contour layout puts lower than 400.)
+    EXPECT_TRUE(isGreenish(frame.getPixelAt(400, 340))) << frame.getPixelAt(400, 340).toString();
 }
 } // namespace ryx
 

@@ -184,6 +184,10 @@ protected:
         engine().setFloat(thresholdParam, thresholdDb);
         engine().setBool(PLUGIN_PARAM_BOOL_SHOW_THRESHOLDS, true);
         engine().getThresholdHint().stop();
+        // No axis margins: the band spans the whole plot.
+        for (const int axisParam : {PLUGIN_PARAM_BOOL_SHOW_AXIS, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS,
+                                    PLUGIN_PARAM_BOOL_SHOW_AXIS_LINES, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS_LINES})
+            engine().setBool(axisParam, false);
     }
 
     void TearDown() override

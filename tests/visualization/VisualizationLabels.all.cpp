@@ -63,22 +63,9 @@ protected:
 
     juce::Colour role(int r) { return engine().getLookAndFeelManager().getColour(r); }
 
-    /** Pixels in `area` close to `colour` (each channel within `tolerance`). */
     static int countNear(const juce::Image& image, R area, juce::Colour colour, int tolerance = 24)
     {
-        int count = 0;
-        const auto a = area.getSmallestIntegerContainer().getIntersection(image.getBounds());
-        for (int y = a.getY(); y < a.getBottom(); ++y)
-            for (int x = a.getX(); x < a.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt(x, y);
-                count += std::abs(p.getRed() - colour.getRed()) <= tolerance &&
-                                 std::abs(p.getGreen() - colour.getGreen()) <= tolerance &&
-                                 std::abs(p.getBlue() - colour.getBlue()) <= tolerance && p.getAlpha() > 200
-                             ? 1
-                             : 0;
-            }
-        return count;
+        return countPixelsNear(image, area.getSmallestIntegerContainer(), colour, tolerance);
     }
 };
 

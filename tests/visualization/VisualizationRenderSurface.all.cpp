@@ -86,6 +86,10 @@ TEST_F(EditorTest, PlotSurfaceDrawsItsPanelsAndQuadsThroughTheEditorsRenderer)
     GLRig gl;
     auto& engine = gl.rig.engine();
     engine.setFloat(PLUGIN_PARAM_FLOAT_PANEL_PARAM1, 0.0f);
+    // The main view's plot draws no axis labels or lines over the probed areas.
+    for (const int axisParam : {PLUGIN_PARAM_BOOL_SHOW_AXIS, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS,
+                                PLUGIN_PARAM_BOOL_SHOW_AXIS_LINES, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS_LINES})
+        engine.setBool(axisParam, false);
     SurfaceRenderer drawer(*gl.editor);
 
     // Size, usability and hud are the renderer's.

@@ -170,6 +170,26 @@ protected:
     void renderTransferFunction(LoudnessRenderContext&) override { transferRects.push_back(getPanelRect()); }
 };
 
+/** Pixels of `area` (clipped to the image) within `tolerance` of `colour` in each channel and
+    nearly opaque. */
+inline int countPixelsNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                           int tolerance)
+{
+    int count = 0;
+    const auto a = area.getIntersection(image.getBounds());
+    for (int y = a.getY(); y < a.getBottom(); ++y)
+        for (int x = a.getX(); x < a.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt(x, y);
+            count += std::abs(p.getRed() - colour.getRed()) <= tolerance &&
+                             std::abs(p.getGreen() - colour.getGreen()) <= tolerance &&
+                             std::abs(p.getBlue() - colour.getBlue()) <= tolerance && p.getAlpha() > 200
+                         ? 1
+                         : 0;
+        }
+    return count;
+}
+
 /** Whether a status list holds a line. */
 inline bool hasStatusLine(const std::vector<juce::String>& lines, const juce::String& text)
 {

@@ -107,6 +107,10 @@ std::uint64_t LoudnessVisualizationComponent::computeViewHash()
 //==================================================================================================
 void LoudnessVisualizationComponent::renderCached(juce::Graphics& g)
 {
+    // Whatever this pass clips or fills stays inside it: the editor hands the same context to
+    // the renderers after this one.
+    const juce::Graphics::ScopedSaveState saved(g);
+
     // 1.
     const auto area = getVisualizationArea();
     if (!cachedPositive(area) || loudness == nullptr || lookAndFeelManager == nullptr)
