@@ -309,6 +309,27 @@ TEST_F(VisualizationLabelsTest, CachedImageIsRedrawnOnlyWhenTheViewHashChanges)
     EXPECT_TRUE(component->getCachedImage().isValid());
 }
 
+TEST_F(VisualizationLabelsTest, AThemeChangeBetweenFrameAndImageRedrawsTheLabelsInTheNewColours)
+{
+    auto& manager = engine().getLookAndFeelManager();
+    engine().setBool(PLUGIN_PARAM_BOOL_PREFER_DARK, true);
+    manager.loadThemeColours(engine());
+    const auto darkOutput = role(Roles::ROLE_OUTPUT);
+    drawFrame(); // copies the dark Output colour for the labels
+    engine().setBool(PLUGIN_PARAM_BOOL_PREFER_DARK, false);
+    manager.loadThemeColours(engine());
+    const auto lightOutput = role(Roles::ROLE_OUTPUT);
+    ASSERT_GT(std::abs(darkOutput.getBrightness() - lightOutput.getBrightness()), 0.3f);
+
+    renderImage();
+    const auto& cached = component->getCachedImage();
+    const auto& axes = component->getPanelAxes();
+    ASSERT_FALSE(axes.empty());
+    const auto band = axes[0].labelBand.getSmallestIntegerContainer();
+    // The texts in the light theme's (dark) Output colour, not in the dark theme's.
+    EXPECT_GT(countPixelsNear(cached, band, lightOutput, 40), 10);
+}
+
 TEST_F(VisualizationLabelsTest, HoverGuidesCrossTheBandAtTheMarker)
 {
     setAxes(false, false, false, false);

@@ -134,7 +134,9 @@ TEST_F(VisualizationScreenshotTest, PlotWithPinkNoiseSnapshotsLabelsAndMeterInLi
             ++shownBands;
             const int pixels = band.getWidth() * band.getHeight();
             EXPECT_GT(countPixelsNear(image, band, normal, 6), pixels / 2) << band.toString();
-            EXPECT_GT(countPixelsNear(image, band, output, 60), 10) << band.toString();
+            EXPECT_GT(countPixelsNear(image, band, output, 60), 10)
+                << band.toString() << " output " << output.toString() << " centre "
+                << image.getPixelAt(band.getCentreX(), band.getCentreY()).toString();
             for (const int role : {MEASUREMENT_SOURCE, MEASUREMENT_TARGET, MEASUREMENT_OUTPUT})
             {
                 const auto rect = layout.roleRects[static_cast<size_t>(role)];

@@ -144,6 +144,10 @@ void LoudnessVisualizationComponent::renderCached(juce::Graphics& g)
     }
     if (!valid || hash != m_cachedImageHash)
     {
+        // The colours are read after the hash: a theme change in between makes the next
+        // frame's hash differ, so an image drawn with newer colours than its hash is redrawn
+        // and one with older colours never stays.
+        m_labelColour = lookAndFeelManager->getColour(CachedRoles::ROLE_OUTPUT).getARGB();
         m_cachedImage.clear(m_cachedImage.getBounds());
         {
             juce::Graphics ig(m_cachedImage);
