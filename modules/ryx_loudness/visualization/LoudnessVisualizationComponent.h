@@ -10,6 +10,7 @@
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
 #include <ryx_loudness/engine/LoudnessListener.h>
+#include <ryx_loudness/engine/history/LoudnessSnapshots.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/limiter/LoudnessHistoryGraph.h>
 #include <ryx_loudness/limiter/LoudnessThresholds.h>
@@ -174,6 +175,26 @@ public:
         juce::Rectangle<float> rect;
         juce::uint32 colour = 0;
         int textureRow = 0, bucketCount = 0, bucketOffset = 0;
+        /** The row the record was last drawn for. */
+        MeasurementType type = MEASUREMENT_SOURCE;
+        /** Per column: the level (dB) or, in the limiter's loudness histograms, the value. */
+        std::vector<float> levels;
+        /** Per column the four shader floats. */
+        std::vector<float> texels;
+        /** Limiter loudness histograms: the greatest column value of the record's last use. */
+        float greatestValue = 0.0f;
+    };
+
+    /** A hover test of one drawn item (render pixels, y up). */
+    struct HoverQuery
+    {
+        juce::Rectangle<float> item;
+        /** Where the mouse must be; empty: m_panelRect. */
+        juce::Rectangle<float> bounds;
+        /** 0: inside the item, band over the bounds' width; 1: the same, band over the bounds'
+            height; 2: the item's rows, guide at its right edge; 3: the item's columns, guide at
+            its top. */
+        int mode = 0;
     };
 
     /** The editor's plot: renders through the editor and attaches to its interface manager. */
@@ -381,6 +402,24 @@ protected:
         drawers have just drawn (colour role Source or Target). */
     virtual void requestThresholdBands(LoudnessRenderContext& context, MeasurementType colourRole);
 
+    // The column panels (render thread, inside drawRasterFX).
+    /** One row's spectrum (in the limiter product its loudness histogram) as columns in
+        m_panelRect: the row's stored snapshot behind when shown, the live one in front and the
+        peak hold over it. `channel` is the strip; `alignment` a ChannelType; `extent` the
+        panel's outer bounds for the shader. The last argument has no effect. */
+    void renderHistogram(LoudnessRenderContext& context, int channel, MeasurementType type, int alignment,
+                         const juce::Rectangle<float>& extent, bool flag);
+    /** Appends a trimmed, non-empty text to the frame's hover texts once. */
+    void addHoverText(juce::String text);
+    /** Whether the mouse is over an item; on a hit sets the hover band, its colour and guide. */
+    bool hitTestHover(const HoverQuery& query);
+    /** The hover band and guide of the current frame. */
+    juce::Rectangle<float> getHoverBand() const noexcept { return m_hoverBand; }
+    juce::Point<float> getHoverMarker() const noexcept { return m_hoverMarker; }
+    /** The panel quad records in use this frame. */
+    std::size_t getQuadBatchCount() const noexcept { return m_quadBatchCount; }
+    const QuadBatchRecord& getQuadBatch(std::size_t index) const { return m_quadBatches[index]; }
+
 private:
     friend class LoudnessThresholds;
     friend class LoudnessHistoryGraph;
@@ -401,6 +440,28 @@ private:
     void drawHoverGuides(juce::Graphics& g);
     LoudnessValueRange axisValueRange(const PanelAxisSpec& axis) const;
     juce::Point<int> componentSize() const;
+    QuadBatchRecord& takeQuadBatch(MeasurementType type);
+    void renderHistogramSnapshot(LoudnessRenderContext& context, int channel, MeasurementType type,
+                                 int alignment, const juce::Rectangle<float>& extent,
+                                 const LoudnessSnapshots::MeasurementData::Snapshot& snapshot,
+                                 juce::Colour colour, bool outline, bool peak);
+    void renderLoudnessHistogramSnapshot(LoudnessRenderContext& context, int channel, MeasurementType type,
+                                         int alignment, const juce::Rectangle<float>& extent,
+                                         const LoudnessSnapshots::MeasurementData::Snapshot& snapshot,
+                                         juce::Colour colour, bool outline);
+    void drawHistogramColumns(LoudnessRenderContext& context, int channel, QuadBatchRecord& record,
+                              const juce::Rectangle<float>& extent, int alignment, juce::Colour colour,
+                              bool outline, bool hover);
+    /** One panel quad of the record's texels (one texel per level). */
+    void submitPanel(QuadBatchRecord& record, const juce::Rectangle<float>& overscan,
+                     const juce::Rectangle<float>& inner, const juce::Rectangle<float>& outer,
+                     juce::Colour colour, bool horizontal, bool farEdge, bool outline);
+    juce::String histogramChannelPrefix(const juce::String& text, int stripChannel) const;
+    void storeLiveSnapshots(LoudnessRenderContext& context, int strips);
+    void drawRasterRole(LoudnessFrameRecord& frame, juce::Rectangle<float> plot, int strips, int panelCount,
+                        MeasurementType role, int layoutMode, int rasterType);
+    void drawRasterRows(LoudnessFrameRecord& frame, juce::Rectangle<float> plot, int strips, int panelCount,
+                        MeasurementType role, int layoutMode, int rasterType);
     void installOverlayHandlers();
 
     std::unique_ptr<LoudnessRenderSurface> ownedSurface;
@@ -439,6 +500,13 @@ private:
     std::vector<std::function<void(juce::Graphics&)>> m_paintTasks;
     std::function<void(juce::Graphics&)> m_overlayPainter;
     juce::Point<float> m_mousePosition{kInfinity, kInfinity};
+    /** The mouse position as the current frame read it. */
+    juce::Point<float> m_frameMousePosition{kInfinity, kInfinity};
+    /** Per column of the histogram being drawn: its normalised bar length. */
+    std::vector<float> m_histogramScratch;
+    /** Limiter product: the bucket counts of the live loudness histograms as floats, one vector
+        per (strip, row); the live snapshots point into them. */
+    std::vector<std::vector<float>> m_liveHistogramCounts;
     std::string m_statusText;
     std::array<std::vector<juce::String>, 4> m_statusLines;
     std::vector<juce::String> m_hoverTexts;

@@ -167,6 +167,7 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
         const std::lock_guard<std::mutex> lock(m_handOverMutex);
         area = m_visualizationArea;
         m_componentSize = m_handOverSize;
+        m_frameMousePosition = m_mousePosition;
     }
     m_labelColour = lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_OUTPUT).getARGB();
     const auto renderWidth = static_cast<float>(surface.getRenderWidth());
@@ -302,13 +303,6 @@ LoudnessVisualizationComponent::getGeometry(const LoudnessGeometryCacheKey& key)
 
 //==================================================================================================
 // Hooks of the panel drawers.
-void LoudnessVisualizationComponent::renderRasterPanels(LoudnessFrameRecord& frame, int)
-{
-    renderRolePanels(frame.context, {}, {}, {});
-}
-
-void LoudnessVisualizationComponent::renderTransferFunction(LoudnessRenderContext&) {}
-
 void LoudnessVisualizationComponent::updateAutoRanges(LoudnessEngineHistory& history)
 {
     m_historyGraph.updateAutoRanges(history);
