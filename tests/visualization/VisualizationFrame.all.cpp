@@ -7,8 +7,6 @@
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 
-#include "support/PinkNoise.h"
-
 #include <cmath>
 
 namespace ryx::test
@@ -235,21 +233,7 @@ TEST_F(VisualizationFrameTest, SpectralRangesFollowPinkNoise)
     engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 1);
     setModes(3, 0, 2); // Source over Target, Output only
 
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    PinkNoiseGenerator left(1), right(2);
-    for (int b = 0; b < 200; ++b)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            buffer.setSample(0, i, left.next());
-            buffer.setSample(1, i, right.next());
-        }
-        processor->processBlock(buffer, midi);
-        if (b % 10 == 9)
-            drawFrame();
-    }
-    juce::Thread::sleep(50);
+    playPinkNoise(200, block);
     drawFrame();
 
     const auto& ranges = component->getValueRanges();

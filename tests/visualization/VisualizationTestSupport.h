@@ -7,6 +7,7 @@
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
 #include "processor/ProcessorTestSupport.h"
+#include "support/PinkNoise.h"
 #include "support/TestConstants.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,14 @@ public:
     }
     void useComponentImageProgram() override { ++programSelections; }
     void flushQuads() override { flushed.insert(flushed.end(), quads.begin(), quads.end()); }
-    void renderPanel(const RasterPanelSpec& panelSpec) override { panels.push_back(panelSpec); }
+    void renderPanel(const RasterPanelSpec& panelSpec) override
+    {
+        panels.push_back(panelSpec);
+        // The texels as uploaded: the plot reuses its buffers for the next panel.
+        const auto floats =
+            panelSpec.data != nullptr ? 4 * static_cast<size_t>(std::max(0.0f, panelSpec.bucketCount)) : 0;
+        panelTexels.emplace_back(panelSpec.data, panelSpec.data + floats);
+    }
 
     int width, height;
     bool glUsable = true; ///< what isGLUsable answers
@@ -67,6 +75,7 @@ public:
     std::vector<Quad> quads, flushed;
     int programSelections = 0;
     std::vector<RasterPanelSpec> panels;
+    std::vector<std::vector<float>> panelTexels; ///< per panel, 4 floats per column
 };
 
 /** A processor (its bundle: engine, look and feel, processor) and a plot of 1000 x 500
@@ -103,6 +112,27 @@ protected:
     {
         component->drawRasterFX(0, 7);
         component->prepareRender();
+    }
+
+    /** Stereo pink noise through the prepared processor in blocks of `block` samples, with a
+        frame after every tenth block so the history follows, then 50 ms for the spectra due. */
+    void playPinkNoise(int blocks, int block)
+    {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        PinkNoiseGenerator left(1), right(2);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                buffer.setSample(0, i, left.next());
+                buffer.setSample(1, i, right.next());
+            }
+            processor->processBlock(buffer, midi);
+            if (b % 10 == 9)
+                drawFrame();
+        }
+        juce::Thread::sleep(50);
     }
 
     /** Layout modes Source, Target, Output. */

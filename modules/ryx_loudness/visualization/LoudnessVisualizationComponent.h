@@ -318,6 +318,12 @@ public:
     std::uint64_t getFrameCounter() const noexcept { return m_frameCounter; }
     juce::Rectangle<float> getPanelRect() const noexcept { return m_panelRect; }
     void setPanelRect(juce::Rectangle<float> rect) noexcept { m_panelRect = rect; }
+    /** The hover band and guide of the current frame. */
+    juce::Rectangle<float> getHoverBand() const noexcept { return m_hoverBand; }
+    juce::Point<float> getHoverMarker() const noexcept { return m_hoverMarker; }
+    /** The panel quad records in use this frame. */
+    std::size_t getQuadBatchCount() const noexcept { return m_quadBatchCount; }
+    const QuadBatchRecord& getQuadBatch(std::size_t index) const { return m_quadBatches[index]; }
     juce::Point<float> getMousePosition() const;
     float getAxisLabelWidth() const noexcept { return m_axisLabelWidth; }
     float getAxisLabelHeight() const noexcept { return m_axisLabelHeight; }
@@ -413,12 +419,6 @@ protected:
     void addHoverText(juce::String text);
     /** Whether the mouse is over an item; on a hit sets the hover band, its colour and guide. */
     bool hitTestHover(const HoverQuery& query);
-    /** The hover band and guide of the current frame. */
-    juce::Rectangle<float> getHoverBand() const noexcept { return m_hoverBand; }
-    juce::Point<float> getHoverMarker() const noexcept { return m_hoverMarker; }
-    /** The panel quad records in use this frame. */
-    std::size_t getQuadBatchCount() const noexcept { return m_quadBatchCount; }
-    const QuadBatchRecord& getQuadBatch(std::size_t index) const { return m_quadBatches[index]; }
 
 private:
     friend class LoudnessThresholds;
