@@ -112,6 +112,7 @@ TEST_F(HistogramPanelTest, SourcePanelPaintsTheContourResponseUnderItsSpectrum)
         EXPECT_TRUE(panel.meterNotMirrored);
     }
     EXPECT_TRUE(anyBar(surface.panelTexels[1])) << "pink noise shows in the Source spectrum";
+    EXPECT_TRUE(anyBar(surface.panelTexels[0])) << "the contour response shows";
 
     // "Source over Target" shows the Target row already: no second contour.
     setModes(3, 0, 0);
