@@ -47,6 +47,19 @@ inline juce::Image readPixels(int width, int height)
     return image;
 }
 
+/** Pixels of `rect` (render pixels, y up, clipped to the images) that differ between two frames
+    read by readPixels. */
+inline int changedPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<float> rect)
+{
+    const int h = a.getHeight();
+    int changed = 0;
+    const auto area = rect.toNearestInt().getIntersection({0, 0, a.getWidth(), h});
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += a.getPixelAt(x, h - 1 - y) != b.getPixelAt(x, h - 1 - y) ? 1 : 0;
+    return changed;
+}
+
 /** Opens an editor on the desktop with the theme colours loaded, optionally with another GL
     layer, and waits for its first frame (or the first cleared frame). */
 struct GLRig

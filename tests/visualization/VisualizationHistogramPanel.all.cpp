@@ -398,5 +398,141 @@ TEST_F(HistogramPanelTest, LimiterLoudnessHistogramsShareOneScale)
                         1e-3 * covered + 1.0);
         });
 }
+
+//==================================================================================================
+/** A plot that records the limiter's history and threshold-band hooks. */
+class HookRecordingVisualization : public LoudnessVisualizationComponent
+{
+public:
+    using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
+
+    struct HistoryCall
+    {
+        int channel;
+        MeasurementType role;
+        R area;
+    };
+    struct BandsCall
+    {
+        MeasurementType colourRole;
+        R panel; ///< m_panelRect when the bands were asked for
+    };
+    std::vector<HistoryCall> histories;
+    std::vector<BandsCall> bands;
+
+protected:
+    void renderHistory(LoudnessRenderContext&, int channel, MeasurementType role, const R& area) override
+    {
+        histories.push_back({channel, role, area});
+    }
+    void requestThresholdBands(LoudnessRenderContext&, MeasurementType colourRole) override
+    {
+        bands.push_back({colourRole, getPanelRect()});
+    }
+};
+
+class LimiterRasterTest : public HistogramPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        HistogramPanelTest::SetUp();
+        plot = &makeComponent<HookRecordingVisualization>();
+        setModes(2, 0, 4); // Source only, Output over Target
+    }
+
+    /** One frame with the hooks' records of it alone (panels ranged -60 .. 0 dB). */
+    void hookFrame(int rasterType)
+    {
+        engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, rasterType);
+        for (auto& group : component->getValueRanges())
+            for (auto& range : group)
+                if (!std::isfinite(range.first) || !std::isfinite(range.second))
+                    range = {-60.0f, 0.0f}; // the limiter's own range pass has not set them
+        plot->histories.clear();
+        plot->bands.clear();
+        surface.panels.clear();
+        surface.panelTexels.clear();
+        drawFrame();
+    }
+
+    void linkShortTerm(bool linked) { engine().setChannelLink(LOUDNESS_ALGORITHM_SHORT_TERM, linked); }
+
+    HookRecordingVisualization* plot = nullptr;
+};
+
+TEST_F(LimiterRasterTest, CombinedRasterDrawsHistogramsAndHistoriesInHalvesAndAsksForBandsOncePerPanel)
+{
+    if constexpr (!RyxProduct::limiterBuild)
+        GTEST_SKIP() << "the combined raster types are the limiter product's";
+    linkShortTerm(true); // one strip
+    playPinkNoise(30);
+    hookFrame(5);
+
+    // Bands after each role panel: Source in its colour, Output in the Target colour.
+    ASSERT_EQ(plot->bands.size(), 2u);
+    EXPECT_EQ(plot->bands[0].colourRole, MEASUREMENT_SOURCE);
+    EXPECT_EQ(plot->bands[1].colourRole, MEASUREMENT_TARGET);
+    const R sourcePanel = plot->bands[0].panel, outputPanel = plot->bands[1].panel;
+    EXPECT_LT(sourcePanel.getRight(), outputPanel.getX() + 1.0f);
+
+    // Histograms in the left halves (Source; Target, then Output over it), histories in the
+    // right halves in the same row order.
+    const auto left = [](R r) { return r.withWidth(r.getWidth() / 2.0f); };
+    const auto right = [](R r) { return r.withTrimmedLeft(r.getWidth() / 2.0f); };
+    ASSERT_EQ(surface.panels.size(), 3u);
+    EXPECT_EQ(toRect(surface.panels[0].inner), left(sourcePanel));
+    EXPECT_EQ(surface.panels[0].colour, colourOf(source));
+    EXPECT_EQ(toRect(surface.panels[1].inner), left(outputPanel));
+    EXPECT_EQ(surface.panels[1].colour, colourOf(target));
+    EXPECT_EQ(surface.panels[2].colour, colourOf(output));
+    for (const auto& panel : surface.panels)
+    {
+        EXPECT_TRUE(panel.meterNotMirrored) << "one strip: centred bars";
+        EXPECT_EQ(toRect(panel.outer).getWidth(), sourcePanel.getWidth() + outputPanel.getWidth())
+            << "two role panels share the plot's width as outer bounds";
+    }
+    ASSERT_EQ(plot->histories.size(), 3u);
+    EXPECT_EQ(plot->histories[0].role, MEASUREMENT_SOURCE);
+    EXPECT_EQ(plot->histories[0].area, right(sourcePanel));
+    EXPECT_EQ(plot->histories[1].role, MEASUREMENT_TARGET);
+    EXPECT_EQ(plot->histories[2].role, MEASUREMENT_OUTPUT);
+    EXPECT_EQ(plot->histories[2].area, right(outputPanel));
+
+    // History only: whole panels, no histogram.
+    hookFrame(3);
+    EXPECT_TRUE(surface.panels.empty());
+    ASSERT_EQ(plot->histories.size(), 3u);
+    EXPECT_EQ(plot->histories[0].area, sourcePanel);
+    EXPECT_EQ(plot->bands.size(), 2u);
+
+    // Raster None: neither drawers nor bands.
+    hookFrame(0);
+    EXPECT_TRUE(plot->histories.empty());
+    EXPECT_TRUE(plot->bands.empty());
+}
+
+TEST_F(LimiterRasterTest, DeltaViewSkipsTheSourceAndAChannelPairIsMirrored)
+{
+    if constexpr (!RyxProduct::limiterBuild)
+        GTEST_SKIP() << "the delta view is the limiter product's";
+    linkShortTerm(false); // a strip per channel
+    playPinkNoise(30);
+
+    // Two strips: the first hangs from the far edge, the second stands on the near edge.
+    hookFrame(1);
+    ASSERT_EQ(surface.panels.size(), 6u); // Source; Target, Output; per strip
+    EXPECT_FALSE(surface.panels[0].meterNotMirrored);
+    EXPECT_TRUE(surface.panels[1].meterNotMirrored);
+    EXPECT_EQ(toRect(surface.panels[0].inner).getRight(), toRect(surface.panels[1].inner).getX());
+
+    // Delta histograms: no Source panel, so only the Output panel's rows, and its bands.
+    hookFrame(2);
+    ASSERT_EQ(plot->bands.size(), 1u);
+    EXPECT_EQ(plot->bands[0].colourRole, MEASUREMENT_TARGET);
+    ASSERT_EQ(surface.panels.size(), 4u);
+    for (const auto& panel : surface.panels)
+        EXPECT_NE(panel.colour, colourOf(source));
+}
 } // namespace
 } // namespace ryx::test

@@ -19,17 +19,7 @@ namespace
 using test::EditorTest;
 using test::GLRig;
 
-/** Pixels of `rect` (render pixels, y up) that differ between two frames (top row first). */
-int histogramPictureChangedPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<float> rect)
-{
-    const int h = a.getHeight();
-    int changed = 0;
-    const auto area = rect.toNearestInt().getIntersection({0, 0, a.getWidth(), h});
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt(x, h - 1 - y) != b.getPixelAt(x, h - 1 - y) ? 1 : 0;
-    return changed;
-}
+using test::changedPixels;
 } // namespace
 
 TEST_F(EditorTest, ColumnPanelsShowOnTheEditorsFrame)
@@ -95,12 +85,11 @@ TEST_F(EditorTest, ColumnPanelsShowOnTheEditorsFrame)
     const auto rects = plot.getRoleRects();
     const float w = static_cast<float>(with.getWidth()), h = static_cast<float>(with.getHeight());
     const juce::Rectangle<float> strip{w - 150.0f, 0.0f, 150.0f, h};
-    EXPECT_GT(histogramPictureChangedPixels(without, with, strip), 1000) << "the transfer strip";
+    EXPECT_GT(changedPixels(without, with, strip), 1000) << "the transfer strip";
     const auto firstPanel =
         rects[MEASUREMENT_SOURCE].isEmpty() ? rects[MEASUREMENT_TARGET] : rects[MEASUREMENT_SOURCE];
     ASSERT_FALSE(firstPanel.isEmpty());
     const juce::Rectangle<float> lowerPanel{firstPanel.getX(), 0.0f, firstPanel.getWidth(), h / 4.0f};
-    EXPECT_GT(histogramPictureChangedPixels(without, with, lowerPanel), 1000)
-        << "the lower part of the first panel";
+    EXPECT_GT(changedPixels(without, with, lowerPanel), 1000) << "the lower part of the first panel";
 }
 } // namespace ryx

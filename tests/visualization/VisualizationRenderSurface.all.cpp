@@ -68,17 +68,7 @@ public:
     std::vector<float> data;
 };
 
-/** Pixels of `rect` (render pixels, y up) that differ between the two frames. */
-int changedPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<float> rect)
-{
-    const int h = a.getHeight();
-    int changed = 0;
-    const auto area = rect.toNearestInt();
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt(x, h - 1 - y) != b.getPixelAt(x, h - 1 - y) ? 1 : 0;
-    return changed;
-}
+using test::changedPixels;
 } // namespace
 
 TEST_F(EditorTest, PlotSurfaceDrawsItsPanelsAndQuadsThroughTheEditorsRenderer)
