@@ -253,6 +253,28 @@ TEST_F(HistogramPanelTest, HoveringAColumnNamesItsBandLevelAndNote)
     EXPECT_TRUE(hoverTexts().empty());
 }
 
+TEST_F(HistogramPanelTest, HorizontalOrientationStacksTheColumnsAlongY)
+{
+    if constexpr (RyxProduct::limiterBuild)
+        GTEST_SKIP() << "the limiter's columns are covered by LimiterRasterTest";
+    playPinkNoise(60);
+    engine().setBool(PLUGIN_PARAM_BOOL_SHOW_CONTOUR, false);
+    engine().setInt(PLUGIN_PARAM_INT_RASTER_ORIENTATION, 1);
+    setModes(2, 0, 0);
+    // Component y 490 is render y 20 from the bottom: column 5 of 250 (4 px each) when columns
+    // stack from the bottom up; x 10 is inside the bars of the low columns.
+    moveMouse({10.0f, 490.0f});
+    recordFrame();
+    ASSERT_EQ(surface.panels.size(), 1u);
+    EXPECT_TRUE(surface.panels[0].rotated);
+    EXPECT_EQ(surface.panels[0].bucketCount, 250.0f); // the panel's 1000 px height over 4 px
+    EXPECT_TRUE(anyBar(surface.panelTexels[0]));
+    // The hovered row has a vertical guide at its bar's end, and no horizontal one.
+    EXPECT_FALSE(hoverTexts().empty());
+    EXPECT_TRUE(std::isfinite(component->getHoverMarker().x));
+    EXPECT_FALSE(std::isfinite(component->getHoverMarker().y));
+}
+
 TEST_F(HistogramPanelTest, TransferStripColumnsFollowTheTransferCurve)
 {
     engine().setBool(PLUGIN_PARAM_BOOL_SHOW_TRANSFER, true);
