@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 namespace ryx::bench
@@ -86,6 +87,13 @@ inline void runPanelFrame(benchmark::State& state)
             plot.prepareRender();
         }
     }
+
+    // The limiter product ranges its panels in a pass of its own; where that has left a range
+    // unset, the panels get -60 .. 0 dB so that its histograms have columns to fill.
+    for (auto& group : plot.getValueRanges())
+        for (auto& range : group)
+            if (!std::isfinite(range.first) || !std::isfinite(range.second))
+                range = {-60.0f, 0.0f};
 
     // Two stored snapshots (Source and Output), captured by the next frame and shown behind.
     for (const int role : {MEASUREMENT_SOURCE, MEASUREMENT_OUTPUT})
