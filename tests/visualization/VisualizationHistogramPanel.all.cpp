@@ -7,6 +7,7 @@
 
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/dynamics/LimiterSettingsFromParams.h>
+#include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/framework/PluginTextUtilities.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/visualization/LoudnessHistogramColumns.h>
@@ -243,11 +244,18 @@ TEST_F(HistogramPanelTest, HoveringAColumnNamesItsBandLevelAndNote)
     EXPECT_TRUE(std::isfinite(component->getHoverMarker().y));
     EXPECT_FALSE(std::isfinite(component->getHoverMarker().x));
 
-    // Milk mode shows no hover texts; nor does a mouse outside the plot.
+    // Milk mode shows no hover texts, a capture run neither, nor does a mouse outside the plot.
     engine().setBool(PLUGIN_PARAM_BOOL_MILK_MODE, true);
     recordFrame();
     EXPECT_TRUE(hoverTexts().empty());
     engine().setBool(PLUGIN_PARAM_BOOL_MILK_MODE, false);
+    {
+        const ScopedCommandLineForTesting capture({"--capture"});
+        recordFrame();
+        EXPECT_TRUE(hoverTexts().empty());
+    }
+    recordFrame();
+    EXPECT_EQ(hoverTexts().size(), 2u);
     component->forgetMousePosition();
     recordFrame();
     EXPECT_TRUE(hoverTexts().empty());
