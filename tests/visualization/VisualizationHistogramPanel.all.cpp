@@ -317,10 +317,16 @@ TEST_F(HistogramPanelTest, TransferStripColumnsFollowTheTransferCurve)
     EXPECT_FALSE(panel.fillOff);
 
     // Per column: y = compressLoudness(x, x, no state, 0) + outputGainV2 on the Normal role's
-    // range (-100 .. 0 dB) widened by 10 %.
+    // displayed range widened by 10 % (the fixed -100 .. 0 dB in the gain and contour products;
+    // the limiter ranges from its histograms).
     const auto curve = makeTransferCurve(engine());
-    EXPECT_EQ(normalRange, (LoudnessValueRange{-100.0f, 0.0f}));
-    const float lo = -110.0f, span = 120.0f;
+    if constexpr (!RyxProduct::limiterBuild)
+    {
+        EXPECT_EQ(normalRange, (LoudnessValueRange{-100.0f, 0.0f}));
+    }
+    const auto scale = HistogramValueScale::widen(normalRange);
+    ASSERT_GT(scale.span, 0.0f);
+    const float lo = scale.lo, span = scale.span;
     const auto& texels = surface.panelTexels[index];
     ASSERT_EQ(texels.size(), 4u * columns);
     for (int i = 0; i < columns; ++i)

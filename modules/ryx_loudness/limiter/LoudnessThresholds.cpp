@@ -226,6 +226,8 @@ void LoudnessThresholds::renderLoudnessThreshold(LoudnessRenderContext& context,
             auto* lookAndFeel = owner.lookAndFeelManager;
             if (params == nullptr || lookAndFeel == nullptr)
                 return;
+            // The bands draw in their panel; the plot's rectangle is left as the frame left it.
+            const auto framePanel = owner.m_panelRect;
             owner.m_panelRect = panel;
             LoudnessThresholdBandInputs in;
             in.choice = choice;
@@ -242,6 +244,7 @@ void LoudnessThresholds::renderLoudnessThreshold(LoudnessRenderContext& context,
             in.rangeMax = range.second;
             for (const auto& spec : buildThresholdSpecs(in))
                 drawThreshold(spec);
+            owner.m_panelRect = framePanel;
         });
 }
 
