@@ -1,11 +1,12 @@
-// The column panels on a real editor's OpenGL frame (Mesa): the plot over the whole editor with
-// pink noise measured, the spectral raster with the contour underlay, a stored snapshot and the
-// transfer strip, written as a picture and probed where the panels must have drawn.
+// The column panels on a real editor's OpenGL frame (Mesa): the main view's plot alone over the
+// editor's content with pink noise measured, the spectral raster with the contour underlay, a stored snapshot
+// and the transfer strip, written as a picture and probed where the panels must have drawn.
 
 #include "editor/RendererTestSupport.h"
 #include "support/TestArtefacts.h"
 #include "visualization/VisualizationTestSupport.h"
 
+#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,17 @@ using test::EditorTest;
 using test::GLRig;
 
 using test::changedPixels;
+
+/** The main view inside an editor, or null. */
+LoudnessGuiStandard* findMainView(juce::Component& component)
+{
+    if (auto* view = dynamic_cast<LoudnessGuiStandard*>(&component))
+        return view;
+    for (auto* child : component.getChildren())
+        if (auto* view = findMainView(*child))
+            return view;
+    return nullptr;
+}
 } // namespace
 
 TEST_F(EditorTest, ColumnPanelsShowOnTheEditorsFrame)
@@ -30,10 +42,12 @@ TEST_F(EditorTest, ColumnPanelsShowOnTheEditorsFrame)
     test::prepareLikeAHost(*gl.rig.processor, test::rate, 1024);
     engine.getLookAndFeelManager().loadThemeColours(engine);
 
-    LoudnessEditorRenderSurface surface(*gl.editor);
-    LoudnessVisualizationComponent plot(*gl.editor, surface);
-    plot.setBounds(gl.editor->getLocalBounds());
-    plot.setVisualizationAreaToBounds();
+    // The main view's own plot, shown alone over the editor's content.
+    auto* view = findMainView(*gl.editor);
+    ASSERT_NE(view, nullptr);
+    view->setVisualizationOnly(true);
+    ASSERT_NE(view->m_visualization, nullptr);
+    auto& plot = *view->m_visualization;
     engine.setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 0);
     engine.setBool(PLUGIN_PARAM_BOOL_SHOW_TRANSFER, false);
     engine.setInt(PLUGIN_PARAM_INT_DYNAMICS_TYPE, 0);
@@ -81,15 +95,23 @@ TEST_F(EditorTest, ColumnPanelsShowOnTheEditorsFrame)
     const auto with = gl.frameImage();
     test::writeArtefactPng(with, juce::String("visualization/column-panels-") + test::productArtefactName());
 
-    // Role panels and the transfer strip, render pixels (the render target is the editor's).
-    const auto rects = plot.getRoleRects();
-    const float w = static_cast<float>(with.getWidth()), h = static_cast<float>(with.getHeight());
-    const juce::Rectangle<float> strip{w - 150.0f, 0.0f, 150.0f, h};
+    // Role panels and the transfer strip in render pixels, y up (the render target is the
+    // editor's, at its size here).
+    ASSERT_EQ(with.getWidth(), gl.editor->getWidth());
+    const float h = static_cast<float>(with.getHeight());
+    const auto toRender = [&](juce::Rectangle<float> r)
+    {
+        r = gl.editor->getLocalArea(&plot, r);
+        return r.withY(h - r.getBottom());
+    };
+    const auto area = toRender(plot.getVisualizationArea());
+    const auto strip = area.withTrimmedLeft(area.getWidth() - 150.0f);
     EXPECT_GT(changedPixels(without, with, strip), 1000) << "the transfer strip";
+    const auto rects = plot.getRoleRects();
     const auto firstPanel =
-        rects[MEASUREMENT_SOURCE].isEmpty() ? rects[MEASUREMENT_TARGET] : rects[MEASUREMENT_SOURCE];
+        toRender(rects[MEASUREMENT_SOURCE].isEmpty() ? rects[MEASUREMENT_TARGET] : rects[MEASUREMENT_SOURCE]);
     ASSERT_FALSE(firstPanel.isEmpty());
-    const juce::Rectangle<float> lowerPanel{firstPanel.getX(), 0.0f, firstPanel.getWidth(), h / 4.0f};
-    EXPECT_GT(changedPixels(without, with, lowerPanel), 1000) << "the lower part of the first panel";
+    EXPECT_GT(changedPixels(without, with, firstPanel.withHeight(firstPanel.getHeight() / 4.0f)), 1000)
+        << "the lower part of the first panel";
 }
 } // namespace ryx
