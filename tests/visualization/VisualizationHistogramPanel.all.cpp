@@ -157,6 +157,29 @@ TEST_F(HistogramPanelTest, TwoPanelsShareTheWholePlotAsOuterBoundsAndRasterNoneD
     EXPECT_TRUE(surface.panels.empty());
 }
 
+TEST_F(HistogramPanelTest, PendingSnapshotCaptureWaitsForTheSpectralRaster)
+{
+    if constexpr (RyxProduct::limiterBuild)
+        GTEST_SKIP() << "the limiter's live snapshots are loudness histograms";
+    playPinkNoise(30);
+    setModes(2, 0, 0);
+    engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 0);
+    const auto storedBins = [this]
+    {
+        const std::lock_guard<std::mutex> lock(engine().getSnapshotMutex());
+        return engine().getSnapshots().getRow(source).stored.binCount;
+    };
+    {
+        const std::lock_guard<std::mutex> lock(engine().getSnapshotMutex());
+        engine().getSnapshots().requestCapture(source, true);
+    }
+    recordFrame();
+    EXPECT_EQ(storedBins(), 0) << "raster None refreshes no live snapshot";
+    engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 1);
+    drawFrame();
+    EXPECT_EQ(storedBins(), 8192 / 2 + 1);
+}
+
 TEST_F(HistogramPanelTest, StoredSnapshotBehindAndPeakHoldOverTheLiveSpectrum)
 {
     if constexpr (RyxProduct::limiterBuild)
