@@ -36,6 +36,10 @@ protected:
         VisualizationTest::SetUp();
         prepareLikeAHost(*processor, rate, block);
         engine().setBool(PLUGIN_PARAM_BOOL_SHOW_TRANSFER, false);
+        // No axis margins: the panels span the whole plot.
+        for (const int axisParam : {PLUGIN_PARAM_BOOL_SHOW_AXIS, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS,
+                                    PLUGIN_PARAM_BOOL_SHOW_AXIS_LINES, PLUGIN_PARAM_BOOL_SHOW_ALT_AXIS_LINES})
+            engine().setBool(axisParam, false);
         engine().setInt(PLUGIN_PARAM_INT_DYNAMICS_TYPE, 0);
         engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 1);
         engine().setInt(PLUGIN_PARAM_INT_RASTER_ORIENTATION, 0);
