@@ -327,6 +327,12 @@ TEST_F(VisualizationEditorTest, HundredFramesWhilePinkNoisePlays)
         EXPECT_NEAR(shownPanels[0].getWidth(), shownPanels[1].getWidth(), 0.01f);
     }
 
+    // The editor's own frames run the painter, which reads `plot`: take it away under the frame
+    // mutex before the plot goes (reset empties the pointer before the plot leaves the renderers).
+    {
+        const std::lock_guard<std::mutex> frameLock(editor.getInterfaceMutex());
+        plot->setOverlayPainter({});
+    }
     editor.removeChildComponent(plot.get());
     plot.reset();
     EXPECT_EQ(editor.getNumRenderers(), renderersBefore);
