@@ -88,9 +88,9 @@ LoudnessThresholdBandChoice chooseThresholdBands(MeasurementType panel, int mode
 
 std::vector<LoudnessThresholdDrawSpec> buildThresholdSpecs(const LoudnessThresholdBandInputs& in)
 {
-    std::vector<LoudnessThresholdDrawSpec> specs;
+    std::vector<LoudnessThresholdDrawSpec> drawnBands;
     if (!in.choice.any())
-        return specs;
+        return drawnBands;
 
     // 1.-2. Band colour and the whitened ceiling colour.
     const juce::Colour band =
@@ -112,18 +112,18 @@ std::vector<LoudnessThresholdDrawSpec> buildThresholdSpecs(const LoudnessThresho
     // 3. Linked: threshold and ceiling move together, one band.
     if (in.linked)
     {
-        auto spec = base;
-        spec.label = "threshold/ceiling: ";
-        spec.lowerValue = spec.upperValue = in.threshold;
-        spec.kind = 12;
-        spec.parameter = thresholdParam;
+        auto drawn = base;
+        drawn.label = "threshold/ceiling: ";
+        drawn.lowerValue = drawn.upperValue = in.threshold;
+        drawn.kind = 12;
+        drawn.parameter = thresholdParam;
         const juce::Colour colour = in.choice.threshold && in.choice.ceiling
                                         ? sourceColour.interpolatedWith(ceilingColour, 0.5f)
                                     : in.choice.threshold ? sourceColour
                                                           : ceilingColour;
-        spec.colour = colour.getARGB();
-        specs.push_back(spec);
-        return specs;
+        drawn.colour = colour.getARGB();
+        drawnBands.push_back(drawn);
+        return drawnBands;
     }
 
     // 4. Both: the first half for the threshold, the second for the ceiling.
@@ -144,20 +144,20 @@ std::vector<LoudnessThresholdDrawSpec> buildThresholdSpecs(const LoudnessThresho
     const auto addBand = [&](const char* label, juce::Rectangle<float> area, float value, juce::Colour colour,
                              int kind, int parameter)
     {
-        auto spec = base;
-        spec.label = label;
-        spec.area = area;
-        spec.lowerValue = spec.upperValue = value;
-        spec.colour = colour.getARGB();
-        spec.kind = kind;
-        spec.parameter = parameter;
-        specs.push_back(spec);
+        auto drawn = base;
+        drawn.label = label;
+        drawn.area = area;
+        drawn.lowerValue = drawn.upperValue = value;
+        drawn.colour = colour.getARGB();
+        drawn.kind = kind;
+        drawn.parameter = parameter;
+        drawnBands.push_back(drawn);
     };
     if (in.choice.threshold)
         addBand("threshold: ", thresholdArea, in.threshold, sourceColour, 12, thresholdParam);
     if (in.choice.ceiling)
         addBand("ceiling: ", ceilingArea, in.ceiling, ceilingColour, 13, ceilingParam);
-    return specs;
+    return drawnBands;
 }
 
 LoudnessThresholdBandGeometry thresholdBandGeometry(juce::Rectangle<float> area, bool horizontal, float value,
@@ -242,46 +242,46 @@ void LoudnessThresholds::renderLoudnessThreshold(LoudnessRenderContext& context,
             in.horizontal = params->getInt(PLUGIN_PARAM_INT_RASTER_ORIENTATION) == 1;
             in.rangeMin = range.first;
             in.rangeMax = range.second;
-            for (const auto& spec : buildThresholdSpecs(in))
-                drawThreshold(spec);
+            for (const auto& drawn : buildThresholdSpecs(in))
+                drawThreshold(drawn);
             owner.m_panelRect = framePanel;
         });
 }
 
-void LoudnessThresholds::drawThreshold(const LoudnessThresholdDrawSpec& spec)
+void LoudnessThresholds::drawThreshold(const LoudnessThresholdDrawSpec& drawn)
 {
     auto* params = owner.loudness;
     if (params == nullptr)
         return;
     // 1.
-    const float alpha = std::clamp(spec.opacity, 0.0f, 1.0f) * owner.getThresholdHintAlpha();
+    const float alpha = std::clamp(drawn.opacity, 0.0f, 1.0f) * owner.getThresholdHintAlpha();
     if (alpha <= 0.0f)
         return;
 
     // 2.-3.
-    const auto area = spec.area.isEmpty() ? owner.m_panelRect : spec.area;
+    const auto area = drawn.area.isEmpty() ? owner.m_panelRect : drawn.area;
     const bool horizontal = params->getInt(PLUGIN_PARAM_INT_RASTER_ORIENTATION) == 1;
     const float edgeWidth =
         std::max(1.0f, std::floor(params->getFloat(PLUGIN_PARAM_FLOAT_SHADER_PARAM3) * 10.0f));
-    const auto g = thresholdBandGeometry(area, horizontal, spec.lowerValue, spec.rangeMin, spec.rangeMax,
+    const auto g = thresholdBandGeometry(area, horizontal, drawn.lowerValue, drawn.rangeMin, drawn.rangeMax,
                                          alpha, edgeWidth);
-    const auto hitArea = spec.labelArea.isEmpty() ? g.band : spec.labelArea;
+    const auto hitArea = drawn.labelArea.isEmpty() ? g.band : drawn.labelArea;
 
     // 4. Drag target (the message thread's hit test skips parameters without a control).
-    if (spec.role != MEASUREMENT_NORMAL && spec.parameter >= 0)
+    if (drawn.role != MEASUREMENT_NORMAL && drawn.parameter >= 0)
     {
         LoudnessTextItem item;
-        item.type = spec.kind;
-        item.label = spec.label;
-        item.unit = spec.unit != nullptr ? juce::String(spec.unit) : juce::String();
-        item.axisLow = spec.rangeMin;
-        item.axisHigh = spec.rangeMax;
+        item.type = drawn.kind;
+        item.label = drawn.label;
+        item.unit = drawn.unit != nullptr ? juce::String(drawn.unit) : juce::String();
+        item.axisLow = drawn.rangeMin;
+        item.axisHigh = drawn.rangeMax;
         item.area = owner.toComponentRect(area);
-        item.mode = spec.extent;
-        item.valueLow = spec.lowerValue;
-        item.valueHigh = spec.upperValue;
-        item.firstParam = spec.parameter;
-        item.secondParam = spec.secondParameter;
+        item.mode = drawn.extent;
+        item.valueLow = drawn.lowerValue;
+        item.valueHigh = drawn.upperValue;
+        item.firstParam = drawn.parameter;
+        item.secondParam = drawn.secondParameter;
         item.hitArea = owner.toComponentRect(hitArea);
         owner.m_dragHandler.m_hoverItemsBack.push_back(item);
     }
@@ -291,20 +291,20 @@ void LoudnessThresholds::drawThreshold(const LoudnessThresholdDrawSpec& spec)
         owner.toComponentRect(hitArea).contains(owner.getMousePosition()))
     {
         owner.m_hoverBand = g.band;
-        owner.m_hoverBandColour = spec.colour;
-        const juce::String unit = spec.unit != nullptr
-                                      ? juce::String(spec.unit)
+        owner.m_hoverBandColour = drawn.colour;
+        const juce::String unit = drawn.unit != nullptr
+                                      ? juce::String(drawn.unit)
                                       : juce::String(LoudnessParams::getWindowTypeUnit(
                                             params->getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2)));
-        const auto line = juce::String(spec.label) +
-                          juce::String::formatted("%.2f", static_cast<double>(spec.lowerValue)) + unit;
+        const auto line = juce::String(drawn.label) +
+                          juce::String::formatted("%.2f", static_cast<double>(drawn.lowerValue)) + unit;
         auto& texts = owner.m_hoverTexts;
         if (std::find(texts.begin(), texts.end(), line) == texts.end())
             texts.push_back(line);
     }
 
     // 6.-7. Fill and edge glow.
-    const auto colour = juce::Colour(spec.colour);
+    const auto colour = juce::Colour(drawn.colour);
     const auto fill = colour.withSaturation(std::min(1.0f, colour.getSaturation() * 0.75f))
                           .withBrightness(std::min(1.0f, colour.getBrightness() * 1.05f))
                           .withAlpha(g.fillAlpha);

@@ -101,7 +101,7 @@ public:
         The int argument is not used; colourRole is Source or Target. */
     void renderLoudnessThreshold(LoudnessRenderContext& context, int unused, MeasurementType colourRole);
     /** Paints one band, adds its hover text and registers its drag target. */
-    void drawThreshold(const LoudnessThresholdDrawSpec& spec);
+    void drawThreshold(const LoudnessThresholdDrawSpec& drawn);
 
     /** The displayed level range (delta range in the delta view) of a panel, of its own role
         while bool `rangePerPanel` is on and of the union panel otherwise, widened by 10 % of

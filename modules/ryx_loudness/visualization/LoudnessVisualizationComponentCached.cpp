@@ -80,21 +80,21 @@ std::uint64_t LoudnessVisualizationComponent::computeViewHash()
 
     hash.addCount(m_panelAxes.size());
     const float top = axisTopFrequency(loudness->getSampleRate());
-    for (const auto& spec : m_panelAxes)
+    for (const auto& panelAxis : m_panelAxes)
     {
-        for (const auto& r : {spec.panel, spec.labelBackground, spec.labelBand})
+        for (const auto& r : {panelAxis.panel, panelAxis.labelBackground, panelAxis.labelBand})
             for (const float v : {r.getX(), r.getY(), r.getWidth(), r.getHeight()})
                 hash.addFloat(v);
-        hash.addInt(spec.role);
-        hash.addBool(spec.alternate);
-        hash.addBool(spec.loudnessAxis);
-        if (!spec.loudnessAxis)
+        hash.addInt(panelAxis.role);
+        hash.addBool(panelAxis.alternate);
+        hash.addBool(panelAxis.loudnessAxis);
+        if (!panelAxis.loudnessAxis)
         {
             hash.addFloat(kAxisLowFrequency);
             hash.addFloat(top);
             continue;
         }
-        const auto range = axisValueRange(spec);
+        const auto range = axisValueRange(panelAxis);
         const auto padded = paddedAxisRange(range);
         const auto rounded = roundedAxisRange(range);
         for (const float v :
@@ -205,29 +205,30 @@ void LoudnessVisualizationComponent::drawPanelAxes(juce::Graphics& g)
     const int scale = loudness->getInt(PLUGIN_PARAM_INT_FFT_SCALE_TYPE_V2);
     const auto normal = lookAndFeelManager->getColour(CachedRoles::ROLE_NORMAL);
     const double sampleRate = loudness->getSampleRate();
-    for (const auto& spec : m_panelAxes)
+    for (const auto& panelAxis : m_panelAxes)
     {
-        if (!cachedPositive(spec.panel) || !cachedPositive(spec.labelBand))
+        if (!cachedPositive(panelAxis.panel) || !cachedPositive(panelAxis.labelBand))
             continue;
-        const bool shown = horizontal ? (spec.alternate ? axis : altAxis) : (spec.alternate ? altAxis : axis);
+        const bool shown =
+            horizontal ? (panelAxis.alternate ? axis : altAxis) : (panelAxis.alternate ? altAxis : axis);
         if (shown)
         {
             g.setColour(normal);
-            g.fillRect(spec.labelBackground);
+            g.fillRect(panelAxis.labelBackground);
         }
-        const float labelRight = spec.labelBand.getRight();
-        if (spec.loudnessAxis)
+        const float labelRight = panelAxis.labelBand.getRight();
+        if (panelAxis.loudnessAxis)
         {
-            const auto range = axisValueRange(spec);
+            const auto range = axisValueRange(panelAxis);
             const auto padded = paddedAxisRange(range);
             for (const auto& tick : loudnessAxisTicks(range, getRangeStep(padded)))
-                drawAxisTick(g, spec, spec.panel, padded, labelRight, tick.value, tick.emphasised);
+                drawAxisTick(g, panelAxis, panelAxis.panel, padded, labelRight, tick.value, tick.emphasised);
         }
         else
         {
             const LoudnessValueRange band{kAxisLowFrequency, axisTopFrequency(sampleRate)};
             for (const auto& tick : frequencyAxisTicks(scale, sampleRate))
-                drawAxisTick(g, spec, spec.panel, band, labelRight, tick.value, tick.emphasised);
+                drawAxisTick(g, panelAxis, panelAxis.panel, band, labelRight, tick.value, tick.emphasised);
         }
     }
     if (!surface.isGLUsable())
