@@ -175,7 +175,8 @@ TEST_F(EditorTest, PresetManagerHidesTheFirstPresetAndLoadsByItemId)
     const juce::Component::SafePointer<juce::Component> secondRef(second);
     ASSERT_NE(second->getCloseButton(), nullptr);
     second->getCloseButton()->triggerClick();
-    rig.pump();
+    // The click and the deletion are posted: a loaded machine can need more than one pump.
+    test::pumpUntil([&secondRef] { return secondRef.getComponent() == nullptr; }, 5000);
     EXPECT_EQ(secondRef.getComponent(), nullptr);
     EXPECT_EQ(rig.view->m_presetManagerWindows[0], nullptr);
 }
