@@ -7,10 +7,10 @@
 // over wall time in percent of one core.
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 
 #include <RyxProduct.h>
 

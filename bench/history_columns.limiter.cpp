@@ -2,8 +2,8 @@
 // since the last frame into the cached columns, against rebuilding every column from the whole
 // history (what a geometry change costs). Items processed = frames.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
-#include <ryx_loudness/limiter/LoudnessHistoryGraph.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
+#include <ryx_loudness/visualization/limiter/LoudnessHistoryGraph.h>
 
 #include <benchmark/benchmark.h>
 

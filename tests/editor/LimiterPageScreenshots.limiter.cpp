@@ -8,7 +8,7 @@
 #include "support/TestArtefacts.h"
 
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
-#include <ryx_loudness/limiter/LoudnessLimiterChipComponent.h>
+#include <ryx_loudness/pages/limiter/LoudnessLimiterChipComponent.h>
 
 #include <algorithm>
 

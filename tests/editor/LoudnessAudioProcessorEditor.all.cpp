@@ -5,9 +5,10 @@
 #include "editor/EditorTestSupport.h"
 #include "support/TestArtefacts.h"
 
-#include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/processor/LoudnessEditorLimits.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/tests/PluginTestGui.h>
 
 #include <RyxProduct.h>

@@ -4,8 +4,8 @@
 #include "editor/EditorTestSupport.h"
 #include "support/TestArtefacts.h"
 
-#include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/processor/LoudnessEditorLimits.h>
 
 #include <gtest/gtest.h>
 

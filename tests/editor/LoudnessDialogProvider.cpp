@@ -4,7 +4,7 @@
 
 #include "support/TestHelpers.h"
 
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // image and of a video format, and the frame request through the editor's OpenGL context.
 
 #include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 
 #include "editor/EditorTestSupport.h"
 #include "standalone/StandaloneTestSupport.h"

@@ -8,14 +8,14 @@
 #include "support/PinkNoise.h"
 #include "support/TestArtefacts.h"
 
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/editor/LoudnessGui.h>
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/editor/LoudnessPresetManagerHolder.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 
 #include <RyxProduct.h>
 

@@ -5,8 +5,8 @@
 #include "editor/RendererTestSupport.h"
 #include "support/TestArtefacts.h"
 
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 
 #include <RyxProduct.h>
 

@@ -5,8 +5,8 @@
 #include "editor/PresetGuiTestSupport.h"
 #include "support/TestArtefacts.h"
 
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/framework/LoudnessPresetsFile.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 
 #include <gtest/gtest.h>
 

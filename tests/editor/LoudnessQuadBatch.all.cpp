@@ -1,9 +1,9 @@
 // The quad batch and the common uniform values, without an OpenGL context: a recording GL layer
 // stands in for the driver.
 
-#include <ryx_loudness/editor/LoudnessCommonUniforms.h>
-#include <ryx_loudness/editor/LoudnessGL.h>
-#include <ryx_loudness/editor/LoudnessQuadBatch.h>
+#include <ryx_loudness/renderer/LoudnessCommonUniforms.h>
+#include <ryx_loudness/renderer/LoudnessGL.h>
+#include <ryx_loudness/renderer/LoudnessQuadBatch.h>
 
 #include <juce_opengl/juce_opengl.h>
 

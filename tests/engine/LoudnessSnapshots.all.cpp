@@ -3,7 +3,7 @@
 
 #include "support/TestConstants.h"
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshots.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshotsFiles.h>
 

@@ -3,7 +3,7 @@
 // the automatic value ranges from the loudness histograms.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/limiter/LoudnessHistoryGraph.h>
+#include <ryx_loudness/visualization/limiter/LoudnessHistoryGraph.h>
 
 #include "support/TestArtefacts.h"
 #include "support/TestHelpers.h"

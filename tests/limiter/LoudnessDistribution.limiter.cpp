@@ -4,9 +4,9 @@
 
 #include "support/TestConstants.h"
 
+#include <ryx_loudness/engine/LoudnessDistribution.h>
+#include <ryx_loudness/engine/history/LoudnessHistograms.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
-#include <ryx_loudness/limiter/LoudnessDistribution.h>
-#include <ryx_loudness/limiter/LoudnessHistograms.h>
 
 #include <gtest/gtest.h>
 

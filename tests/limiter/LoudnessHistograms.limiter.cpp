@@ -2,7 +2,7 @@
 
 #include "support/TestConstants.h"
 
-#include <ryx_loudness/limiter/LoudnessHistograms.h>
+#include <ryx_loudness/engine/history/LoudnessHistograms.h>
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "support/TestConstants.h"
 
+#include <ryx_loudness/engine/history/LoudnessLimiterHistory.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
-#include <ryx_loudness/limiter/LoudnessLimiterHistory.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // fading, hover text and drag target, dragged with the mouse into the engine's parameters.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/limiter/LoudnessThresholds.h>
+#include <ryx_loudness/visualization/limiter/LoudnessThresholds.h>
 
 #include "support/TestHelpers.h"
 #include "visualization/VisualizationTestSupport.h"

@@ -9,9 +9,9 @@
 
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/limiter/LoudnessLimiterChipComponent.h>
 #include <ryx_loudness/pages/LoudnessDragSnapSlider.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
+#include <ryx_loudness/pages/limiter/LoudnessLimiterChipComponent.h>
 
 #include <gtest/gtest.h>
 

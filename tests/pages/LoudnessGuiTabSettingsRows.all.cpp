@@ -4,9 +4,9 @@
 
 #include "pages/PagesLayoutSupport.h"
 
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/pages/LoudnessGuiPlotArea.h>
 #include <ryx_loudness/pages/LoudnessUpdateAboutParts.h>
-#include <ryx_loudness/standalone/LoudnessUpdateSettings.h>
+#include <ryx_loudness/update/LoudnessUpdateSettings.h>
 
 #include <memory>
 #include <vector>

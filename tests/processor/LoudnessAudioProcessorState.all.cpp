@@ -5,8 +5,8 @@
 
 #include "processor/ProcessorTestSupport.h"
 
-#include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/framework/PluginStateFile.h>
+#include <ryx_loudness/processor/LoudnessEditorLimits.h>
 
 #include <support/StateDamage.h>
 #include <support/TestHelpers.h>

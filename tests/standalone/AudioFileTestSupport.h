@@ -6,7 +6,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include <ryx_loudness/framework/PluginRunMode.h>
-#include <ryx_loudness/standalone/LoudnessAudioFile.h>
+#include <ryx_loudness/player/LoudnessAudioFile.h>
 
 #include <support/TestHelpers.h>
 

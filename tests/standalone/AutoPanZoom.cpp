@@ -1,7 +1,7 @@
 // The capture camera: focus reports, the padded and zoom-limited target, the aspect fit, the
 // spring and the expiry of foci.
 
-#include <ryx_loudness/standalone/AutoPanZoom.h>
+#include <ryx_loudness/editor/AutoPanZoom.h>
 
 #include <gtest/gtest.h>
 

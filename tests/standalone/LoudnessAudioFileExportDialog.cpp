@@ -3,7 +3,7 @@
 
 #include "standalone/AudioFileTestSupport.h"
 
-#include <ryx_loudness/standalone/LoudnessAudioFileExportDialog.h>
+#include <ryx_loudness/player/LoudnessAudioFileExportDialog.h>
 
 #include <support/TestArtefacts.h>
 

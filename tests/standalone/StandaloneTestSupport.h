@@ -3,7 +3,7 @@
 // Shared pieces of the standalone tests: a working directory of the test's own and a scripted
 // update transport.
 
-#include <ryx_loudness/standalone/LoudnessUpdateTransport.h>
+#include <ryx_loudness/update/LoudnessUpdateTransport.h>
 
 #include <support/TestHelpers.h>
 

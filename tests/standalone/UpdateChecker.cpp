@@ -8,8 +8,8 @@
 
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
-#include <ryx_loudness/standalone/LoudnessUpdateChecker.h>
-#include <ryx_loudness/standalone/LoudnessUpdateInfo.h>
+#include <ryx_loudness/update/LoudnessUpdateChecker.h>
+#include <ryx_loudness/update/LoudnessUpdateInfo.h>
 
 #include <support/TestHelpers.h>
 

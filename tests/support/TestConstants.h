@@ -4,7 +4,7 @@
 // kinds. Test files take the ones they use with using-declarations, so files compiled together
 // in one unity batch share these instead of declaring their own.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 
 #include <cstring>
 #include <limits>

@@ -4,6 +4,7 @@
 
 #include "visualization/VisualizationTestSupport.h"
 
+#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 #include <ryx_loudness/framework/PluginRunMode.h>

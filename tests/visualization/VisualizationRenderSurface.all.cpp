@@ -5,7 +5,7 @@
 #include "editor/RendererTestSupport.h"
 #include "support/TestArtefacts.h"
 
-#include <ryx_loudness/visualization/LoudnessRenderSurface.h>
+#include <ryx_loudness/editor/LoudnessEditorRenderSurface.h>
 
 #include <ryx_loudness/framework/PluginRunMode.h>
 

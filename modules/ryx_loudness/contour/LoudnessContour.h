@@ -6,7 +6,7 @@
 // per-channel magnitude responses for display and per-channel delay lines that delay a channel
 // the engine leaves unfiltered by exactly the filter's latency.
 
-#include <ryx_loudness/engine/LoudnessInterfaces.h>
+#include <ryx_loudness/framework/LoudnessInterfaces.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

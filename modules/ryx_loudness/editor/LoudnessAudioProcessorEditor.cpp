@@ -1,11 +1,11 @@
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 
 #include <ryx_loudness/editor/LoudnessGui.h>
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/tests/LoudnessTest.h>
 #include <ryx_loudness/tests/PluginTestGui.h>
 
@@ -258,5 +258,10 @@ void LoudnessAudioProcessorEditor::openGLContextClosing()
 {
     if (glRenderer != nullptr)
         glRenderer->openGLContextClosing();
+}
+
+LoudnessEditorView* LoudnessEditorView::of(LoudnessAudioProcessorEditor* editor) noexcept
+{
+    return editor;
 }
 } // namespace ryx

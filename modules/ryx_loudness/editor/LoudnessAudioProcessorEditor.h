@@ -6,7 +6,9 @@
 
 #include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
+#include <ryx_loudness/pages/LoudnessEditorView.h>
 #include <ryx_loudness/processor/LoudnessEditorCommands.h>
+#include <ryx_loudness/renderer/LoudnessRenderHost.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -35,29 +37,15 @@ class LoudnessAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public LoudnessInterfaceManager,
                                      public juce::FileDragAndDropTarget,
                                      public juce::OpenGLRenderer,
-                                     public LoudnessEditorCommandTarget
+                                     public LoudnessEditorCommandTarget,
+                                     public LoudnessRenderHost,
+                                     public LoudnessEditorView
 {
 public:
     /** What the editor's frame calls on the render thread; the visualization implements it.
         Implementers add themselves with addRenderer when they are built and remove themselves
         with removeRenderer when they are destroyed. */
-    class Renderer
-    {
-    public:
-        virtual ~Renderer() = default;
-        /** Draws the panels; `meterTexture` and `bufferTexture` are GL texture names. */
-        virtual void render(unsigned int meterTexture, unsigned int bufferTexture) = 0;
-        /** Adds the threshold quads to the editor's batch. */
-        virtual void prepareRender() = 0;
-        /** Draws the cached 2D layer into `context`. */
-        virtual void renderCached(juce::LowLevelGraphicsContext& context) = 0;
-        /** Not called by the editor. */
-        virtual void drawOverlay() {}
-        /** Drops GPU caches; called when the context closes. */
-        virtual void releaseCache() {}
-        /** Not called by the editor. */
-        virtual void setStatusText(std::string /*text*/) {}
-    };
+    using Renderer = LoudnessFrameRenderer;
 
     /** `width` and `height`: the initial size in logical pixels (normally the processor's
         stored editor size). */
@@ -76,7 +64,7 @@ public:
     /** Applies the "scaleFactor" option as the desktop's scale and the size rules; with a size
         (neither -1) sets that size, else returns the editor to the smallest size when the scale
         changed. (-1, -1) with an unchanged scale does nothing. */
-    void applyScale(int width, int height);
+    void applyScale(int width, int height) override;
 
     /** Gain product: sizes the editor for the "miniMode" parameter (a fixed 200 x 180, or the
         stored size at least 1024 x 576) and updates the window's title bar. Does nothing in the
@@ -95,7 +83,7 @@ public:
     LoudnessGui* getGui() const noexcept { return gui.get(); }
     LoudnessAudioProcessor& getLoudnessProcessor() const noexcept { return loudnessProcessor; }
     /** The attached OpenGL context (not attached under "--unit-tests"). */
-    juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
+    juce::OpenGLContext& getOpenGLContext() noexcept override { return openGLContext; }
     /** The frame pipeline: programs, render targets, passes and the quad batch renderers draw
         with; null under "--unit-tests". */
     LoudnessOpenGLRenderer* getOpenGLRenderer() const noexcept { return glRenderer.get(); }
@@ -108,8 +96,19 @@ public:
     void removeRenderer(Renderer* renderer);
     int getNumRenderers() const;
     /** Held by setInterfaces and by each rendered frame. */
-    std::mutex& getInterfaceMutex() noexcept { return interfaceMutex; }
-    std::mutex& getRendererListMutex() noexcept { return rendererListMutex; }
+    std::mutex& getInterfaceMutex() noexcept override { return interfaceMutex; }
+    std::mutex& getRendererListMutex() noexcept override { return rendererListMutex; }
+
+    //==============================================================================================
+    // LoudnessRenderHost: what the OpenGL renderer draws with
+    juce::Component& getRenderComponent() noexcept override { return *this; }
+    const LoudnessInterfacesAll& getRenderBundle() const noexcept override { return *this; }
+    const std::list<Renderer*>& getRenderers() const noexcept override { return renderers; }
+    LoudnessEditorCommandTarget& getCommandTarget() noexcept override { return *this; }
+    Capture* getCapture() noexcept override { return captureFrames.get(); }
+
+    /** LoudnessEditorView: this editor as the pages see it. */
+    juce::Component& getEditorComponent() noexcept override { return *this; }
 
     //==============================================================================================
     // LoudnessEditorCommandTarget
@@ -125,7 +124,7 @@ public:
     /** Waits at most `timeoutMs` until the OpenGL context renders frames. */
     bool waitUntilRendering(int timeoutMs);
     /** A control's parameter changed: its bounds (editor coordinates) under the parameter id. */
-    void setCaptureFocus(const char* name, juce::Rectangle<float> bounds);
+    void setCaptureFocus(const char* name, juce::Rectangle<float> bounds) override;
     /** The cameras of the enabled capture formats on or off. */
     void setCaptureAutoPanZoom(bool on);
     /** Hands `text` to every renderer (setStatusText) under the interface mutex. */
@@ -149,8 +148,6 @@ public:
     void openGLContextClosing() override;
 
 private:
-    friend class LoudnessOpenGLRenderer;
-
     void renderFrame();
     void resetAfterParameterReset();
     void setSizeRules(bool resizable, int minWidth, int minHeight, int maxWidth, int maxHeight);

@@ -3,12 +3,12 @@
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 
-#include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/editor/LoudnessGui.h>
 #include <ryx_loudness/editor/LoudnessUiScale.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+#include <ryx_loudness/processor/LoudnessEditorLimits.h>
 
 #include <RyxProduct.h>
 

@@ -1,12 +1,12 @@
 #include <ryx_loudness/editor/LoudnessEditorCaptureFrames.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginSkinImage.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/lookandfeel/LoudnessTextureCache.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+#include <ryx_loudness/renderer/LoudnessOpenGLRenderer.h>
 
 #include <algorithm>
 #include <cstring>

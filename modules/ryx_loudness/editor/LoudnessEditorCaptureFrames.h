@@ -12,8 +12,9 @@
 // border). A requested frame that ended without a readback (GL unusable, textures missing)
 // falls back to the editor's component image.
 
+#include <ryx_loudness/editor/AutoPanZoom.h>
 #include <ryx_loudness/processor/LoudnessCaptureFrames.h>
-#include <ryx_loudness/standalone/AutoPanZoom.h>
+#include <ryx_loudness/renderer/LoudnessRenderHost.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,8 @@ namespace ryx
 {
 class LoudnessAudioProcessorEditor;
 
-class LoudnessEditorCaptureFrames : public LoudnessCaptureFrames::FrameSource
+class LoudnessEditorCaptureFrames : public LoudnessCaptureFrames::FrameSource,
+                                    public LoudnessRenderHost::Capture
 {
 public:
     static constexpr int kNumFormats = LoudnessCaptureFrames::kNumFormats;
@@ -87,12 +89,12 @@ public:
     //==============================================================================================
     // Render thread, inside a frame
     /** Whether a frame is requested now. */
-    bool isFrameRequested() const noexcept { return frameRequested.load(); }
+    bool isFrameRequested() const noexcept override { return frameRequested.load(); }
     /** Whether a requested frame's composite is wanted (video writing or a screenshot on). */
-    bool wantsComposite() const noexcept;
+    bool wantsComposite() const noexcept override;
     /** Takes the composite of a requested frame: `read` fills `width` x `height` pixels, BGRA,
         rows bottom-up with 4-byte alignment (glReadPixels), into the buffer it is given. */
-    void readComposite(int width, int height, const std::function<void(void* pixels)>& read);
+    void readComposite(int width, int height, const std::function<void(void* pixels)>& read) override;
 
     /** The frame-end hook of the render thread. Built at the start of every frame; its
         destructor ends a requested frame on every path out of the frame, early ones too

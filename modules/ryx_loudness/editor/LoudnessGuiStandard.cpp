@@ -1,13 +1,13 @@
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/editor/LoudnessPresetBrowser.h>
 #include <ryx_loudness/editor/LoudnessPresetManagerHolder.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
@@ -460,5 +460,39 @@ void LoudnessGuiStandard::paint(juce::Graphics& g)
 void LoudnessGuiStandard::resized()
 {
     refreshPage();
+}
+
+//==================================================================================================
+// What the pages ask of the main view
+
+LoudnessMainView* LoudnessMainView::of(LoudnessGuiStandard* view) noexcept
+{
+    return view;
+}
+
+LoudnessMainView::Controls LoudnessGuiStandard::getOwnControls() const
+{
+    Controls controls;
+    controls.theme = m_themeComboBox.get();
+    controls.bitsPerPixel = m_bitsPerPixelComboBox.get();
+    controls.uiScale = m_uiScaleComboBox.get();
+    controls.axisScale = m_axisScaleComboBox.get();
+    for (size_t kind = 0; kind < m_rangePresetComboBoxes.size(); ++kind)
+        controls.rangePresets[kind] = m_rangePresetComboBoxes[kind].get();
+    controls.velocitySensitive = m_velocitySensitiveToggle.get();
+    controls.settingsApply = m_settingsApplyButton.get();
+    controls.settingsDiscard = m_settingsDiscardButton.get();
+    controls.colourPickers = {m_sourceColorPicker.get(), m_normalColorPicker.get(), m_targetColorPicker.get(),
+                              m_outputColorPicker.get()};
+    controls.presetBrowser = m_presetBrowserButton;
+    controls.presetManager = m_presetManagerButton;
+    return controls;
+}
+
+void LoudnessGuiStandard::setLimiterTabIndex(int index, bool select)
+{
+    m_limiterTabIndex = index;
+    if (select && m_limiterTabs != nullptr)
+        m_limiterTabs->setCurrentTabIndex(index, false);
 }
 } // namespace ryx

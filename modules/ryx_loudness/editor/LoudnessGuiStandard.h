@@ -11,6 +11,7 @@
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiRanges.h>
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
+#include <ryx_loudness/pages/LoudnessMainView.h>
 #include <ryx_loudness/pages/LoudnessUpdateAboutParts.h>
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
@@ -35,6 +36,7 @@ class LoudnessPresetManagerHolder;
 /** The sixth pointer of the service bundle. Message thread, except the parameter listener
     callbacks, which run on the thread of the change. */
 class LoudnessGuiStandard : public LoudnessGuiTab,
+                            public LoudnessMainView,
                             public LoudnessListener,
                             public PluginParamsListener,
                             public juce::ChangeListener,
@@ -111,16 +113,16 @@ public:
     // Toolbar and theme
     /** Opens a new preset manager (mode 0) or theme manager (mode 1) window in the slot of
         the mode; the window that was there closes (its unfinished edit is lost). */
-    virtual void openPresetManager(int mode);
+    void openPresetManager(int mode) override;
     /** Closes the manager window of a mode (its close button). */
     void closePresetManager(int mode);
     /** Resets the engine's measurements and, while the visualization draws an engine, clears
         that engine's spectrum peak hold under its history mutex. */
-    void resetIntegrated();
+    void resetIntegrated() override;
     /** The engine the visualization draws; null while there is no visualization. */
-    virtual Loudness* getVisualizationEngine();
+    Loudness* getVisualizationEngine() override;
     /** Limiter product: clears the peak hold of the visualization's history series. */
-    virtual void resetHistoryPeak();
+    void resetHistoryPeak() override;
     /** Opens the colour selector of one theme role (0 source, 1 normal, 2 target, 3 output)
         in a call-out at the picker; in dark mode asks first whether to leave it. */
     void editThemeColour(juce::Component* picker, int role, const juce::String& roleName);
@@ -137,10 +139,10 @@ public:
     /** The leveler page kind of a leveler-tab index; -1 outside the list. */
     static int mapTabIndex(int index);
     /** Lays out the selected page again (ten steps); nothing before the attach sequence. */
-    void refreshPage();
+    void refreshPage() override;
     /** Switches the visualization-only view. */
     void setVisualizationOnly(bool only);
-    bool isVisualizationOnly() const noexcept { return m_visualizationOnly; }
+    bool isVisualizationOnly() const noexcept override { return m_visualizationOnly; }
     /** After a parameter reset: the stored limiter, gate, leveler and leveler-ballistics tab
         indices become 5, 1, 0 and 0, selected on their bars without notification. */
     void resetStoredTabs();
@@ -214,6 +216,13 @@ public:
     /** Up / Down without modifiers on "Presets ..." step the presets. */
     bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
+
+    //==============================================================================================
+    // LoudnessMainView: what the pages ask of this view
+    LoudnessGuiComponentManager& getView() noexcept override { return *this; }
+    Controls getOwnControls() const override;
+    bool hasVisualization() const noexcept override { return m_visualization != nullptr; }
+    void setLimiterTabIndex(int index, bool select) override;
 
     /** Whether the attach sequence has created every control. */
     bool isSetUp() const noexcept { return m_isSetUp; }

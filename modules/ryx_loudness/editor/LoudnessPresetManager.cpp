@@ -1,12 +1,12 @@
 #include <ryx_loudness/editor/LoudnessPresetManager.h>
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
 #include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/LoudnessPresets.h>
 #include <ryx_loudness/framework/LoudnessPresetsFile.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 

@@ -7,12 +7,13 @@
 #include <RyxProduct.h>
 
 #include <ryx_loudness/engine/LoudnessChannelArrangements.h>
+#include <ryx_loudness/engine/LoudnessDistribution.h>
 #include <ryx_loudness/engine/LoudnessDspState.h>
 #include <ryx_loudness/engine/LoudnessEngineFeatures.h>
 #include <ryx_loudness/engine/LoudnessListenerList.h>
+#include <ryx_loudness/engine/LoudnessOptimizationState.h>
 #include <ryx_loudness/engine/LoudnessPlaybackState.h>
 #include <ryx_loudness/engine/LoudnessThresholdHint.h>
-#include <ryx_loudness/engine/analysis/LoudnessOptimizationState.h>
 #include <ryx_loudness/engine/history/LoudnessHistory.h>
 #include <ryx_loudness/engine/history/LoudnessHistoryStatistics.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshots.h>
@@ -26,7 +27,6 @@
 #include <ryx_loudness/framework/PluginBase.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
-#include <ryx_loudness/limiter/LoudnessDistribution.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,7 +1,7 @@
 #include <ryx_loudness/engine/LoudnessEngineFeatures.h>
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessMeter.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>

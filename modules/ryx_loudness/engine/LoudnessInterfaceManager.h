@@ -3,7 +3,7 @@
 // The owner of the authoritative service bundle, which it pushes to its attached observers.
 
 #include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
-#include <ryx_loudness/engine/LoudnessInterfaces.h>
+#include <ryx_loudness/framework/LoudnessInterfaces.h>
 
 #include <list>
 #include <shared_mutex>

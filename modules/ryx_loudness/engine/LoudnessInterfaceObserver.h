@@ -2,7 +2,7 @@
 
 // An object that receives the service bundle from a LoudnessInterfaceManager.
 
-#include <ryx_loudness/engine/LoudnessInterfaces.h>
+#include <ryx_loudness/framework/LoudnessInterfaces.h>
 
 #include <mutex>
 #include <vector>

@@ -1,6 +1,7 @@
 #include <ryx_loudness/pages/FlexBoxCache.h>
 
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
+#include <ryx_loudness/pages/LoudnessGuiComponentManager.h>
+#include <ryx_loudness/pages/LoudnessMainView.h>
 
 namespace ryx
 {
@@ -41,8 +42,8 @@ juce::FlexBox& FlexBoxCache::getFlexBoxWith(juce::Component* component)
 juce::FlexBox& FlexBoxCache::getGroupFlexBox(const std::string& groupName)
 {
     auto& box = getFlexBox(juce::FlexBox::Direction::row);
-    if (guiStandard != nullptr)
-        box.items.add(juce::FlexItem(guiStandard->getGroup(groupName)).withFlex(1.0f));
+    if (auto* mainView = LoudnessMainView::of(guiStandard))
+        box.items.add(juce::FlexItem(mainView->getView().getGroup(groupName)).withFlex(1.0f));
     return box;
 }
 } // namespace ryx

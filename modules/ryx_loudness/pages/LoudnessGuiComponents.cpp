@@ -1,11 +1,11 @@
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/LoudnessParamTables.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/pages/LoudnessEditorView.h>
 #include <ryx_loudness/pages/LoudnessGuiControlKinds.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
@@ -281,7 +281,8 @@ juce::Rectangle<float> LoudnessGuiComponents::getCaptureFocusArea(PluginParamKin
 void LoudnessGuiComponents::focusCaptureOn(PluginParamKind kind, int slot, const char* id)
 {
     // The capture camera of the editor takes the area under the id, in editor coordinates.
-    if (editor == nullptr)
+    auto* editorView = LoudnessEditorView::of(editor);
+    if (editorView == nullptr)
         return;
     const auto area = getCaptureFocusArea(kind, slot);
     juce::Component* control =
@@ -291,9 +292,9 @@ void LoudnessGuiComponents::focusCaptureOn(PluginParamKind kind, int slot, const
     if (control == nullptr || area.isEmpty())
         return;
     auto* parent = control->getParentComponent();
-    auto* owner = static_cast<juce::Component*>(editor);
+    auto* owner = &editorView->getEditorComponent();
     const auto inEditor = parent != nullptr ? owner->getLocalArea(parent, area) : area;
-    editor->setCaptureFocus(id, inEditor);
+    editorView->setCaptureFocus(id, inEditor);
 }
 
 void LoudnessGuiComponents::floatParameterChanged(int index, float, float, bool)

@@ -1,10 +1,10 @@
 #include <ryx_loudness/pages/LoudnessGuiRanges.h>
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginParams.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/pages/LoudnessEditorView.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
@@ -306,11 +306,12 @@ void LoudnessGuiRanges::focusCaptureOn(RangeSlider& slider, const char* id)
         lookAndFeelManager != nullptr ? LoudnessGuiLookAndFeel::get(lookAndFeelManager, 1) : nullptr);
     lastCaptureFocusId = id;
     ++captureFocusUpdates;
-    if (editor == nullptr || area.isEmpty())
+    auto* editorView = LoudnessEditorView::of(editor);
+    if (editorView == nullptr || area.isEmpty())
         return;
     auto* parent = slider.getParentComponent();
-    auto* owner = static_cast<juce::Component*>(editor);
-    editor->setCaptureFocus(id, parent != nullptr ? owner->getLocalArea(parent, area) : area);
+    auto* owner = &editorView->getEditorComponent();
+    editorView->setCaptureFocus(id, parent != nullptr ? owner->getLocalArea(parent, area) : area);
 }
 
 void LoudnessGuiRanges::updateFloatParameter(int index, float value)

@@ -1,6 +1,5 @@
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 #include <ryx_loudness/framework/PluginIconTags.h>
@@ -90,15 +89,15 @@ void LoudnessGuiTab::interfacesChanged()
 
 juce::Component& LoudnessGuiTab::getMainViewComponent()
 {
-    if (guiStandard != nullptr)
-        return *guiStandard;
+    if (auto* mainView = getMainView())
+        return mainView->getView();
     return *this;
 }
 
 void LoudnessGuiTab::refreshMainViewPage()
 {
-    if (guiStandard != nullptr)
-        guiStandard->refreshPage();
+    if (auto* mainView = getMainView())
+        mainView->refreshPage();
 }
 
 void LoudnessGuiTab::resetSpectrumPeakHoldOf(Loudness* engine)

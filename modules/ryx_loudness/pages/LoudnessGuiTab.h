@@ -12,6 +12,7 @@
 #include <ryx_loudness/pages/LoudnessGuiComponentManager.h>
 #include <ryx_loudness/pages/LoudnessGuiPlotArea.h>
 #include <ryx_loudness/pages/LoudnessGuiTabFeatures.h>
+#include <ryx_loudness/pages/LoudnessMainView.h>
 #include <ryx_loudness/pages/LoudnessUpdateTable.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,7 +27,6 @@
 namespace ryx
 {
 class Loudness;
-class LoudnessGuiStandard;
 class LoudnessDragSnapSlider;
 class LoudnessUpdateAboutParts;
 
@@ -377,7 +377,7 @@ protected:
     friend class LoudnessGuiTabLimiterFeature<LoudnessGuiTab>;
 
     /** The bundle's main view, null without one. */
-    LoudnessGuiStandard* getMainView() const noexcept { return guiStandard; }
+    LoudnessMainView* getMainView() const noexcept { return LoudnessMainView::of(guiStandard); }
     /** The component the shared controls go into: the main view, else this tab. */
     juce::Component& getMainViewComponent();
     /** Gain and contour products: clears the engine's spectrum peak hold under its history

@@ -5,8 +5,8 @@
 // chips. The equalizer and optimizer features are off in every product.
 
 #include <ryx_loudness/framework/PluginOptional.h>
-#include <ryx_loudness/limiter/LoudnessLimiterChipComponent.h>
 #include <ryx_loudness/pages/LoudnessGuiTabMiniModeFeature.h>
+#include <ryx_loudness/pages/limiter/LoudnessLimiterChipComponent.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,6 @@
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
 #include <ryx_loudness/contour/LoudnessContour.h>
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiTabItems.h>
@@ -337,12 +336,11 @@ juce::FlexBox& LoudnessGuiTab::getGroupColors()
 {
     using namespace gui_tab_groups;
     auto* mainView = getMainView();
-    auto picker =
-        [mainView](std::unique_ptr<juce::TextButton> LoudnessGuiStandard::*member) -> juce::Component*
-    { return mainView != nullptr ? (mainView->*member).get() : nullptr; };
+    const auto controls = mainView != nullptr ? mainView->getOwnControls() : LoudnessMainView::Controls{};
+    auto picker = [&controls](int role) -> juce::Component*
+    { return controls.colourPickers[static_cast<size_t>(role)]; };
     auto& schemes = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
-    schemes.items.add(growingItemOf(mainView != nullptr ? mainView->m_themeComboBox.get() : nullptr)
-                          .withMargin(marginStandard));
+    schemes.items.add(growingItemOf(controls.theme).withMargin(marginStandard));
     schemes.items.add(itemOf(&getTextButton("<edit>", "theme"), kIconButtonWidth).withMargin(marginStandard));
 
     auto& column = flexBoxCache.getFlexBox(juce::FlexBox::Direction::column);
@@ -350,14 +348,14 @@ juce::FlexBox& LoudnessGuiTab::getGroupColors()
     { column.items.add(juce::FlexItem(row).withHeight(rowItemHeight).withMargin(marginStandard)); };
     addRow(schemes);
     column.items.add(juce::FlexItem().withHeight(kColorsSpacerHeight).withMargin(marginStandard));
-    addRow(getRowColor(picker(&LoudnessGuiStandard::m_sourceColorPicker), PLUGIN_PARAM_FLOAT_SOURCE_R,
-                       PLUGIN_PARAM_FLOAT_SOURCE_R + 1, PLUGIN_PARAM_FLOAT_SOURCE_R + 2));
-    addRow(getRowColor(picker(&LoudnessGuiStandard::m_normalColorPicker), PLUGIN_PARAM_FLOAT_NORMAL_R,
-                       PLUGIN_PARAM_FLOAT_NORMAL_R + 1, PLUGIN_PARAM_FLOAT_NORMAL_R + 2));
-    addRow(getRowColor(picker(&LoudnessGuiStandard::m_targetColorPicker), PLUGIN_PARAM_FLOAT_TARGET_R,
-                       PLUGIN_PARAM_FLOAT_TARGET_R + 1, PLUGIN_PARAM_FLOAT_TARGET_R + 2));
-    addRow(getRowColor(picker(&LoudnessGuiStandard::m_outputColorPicker), PLUGIN_PARAM_FLOAT_OUTPUT_B - 2,
-                       PLUGIN_PARAM_FLOAT_OUTPUT_B - 1, PLUGIN_PARAM_FLOAT_OUTPUT_B));
+    addRow(getRowColor(picker(0), PLUGIN_PARAM_FLOAT_SOURCE_R, PLUGIN_PARAM_FLOAT_SOURCE_R + 1,
+                       PLUGIN_PARAM_FLOAT_SOURCE_R + 2));
+    addRow(getRowColor(picker(1), PLUGIN_PARAM_FLOAT_NORMAL_R, PLUGIN_PARAM_FLOAT_NORMAL_R + 1,
+                       PLUGIN_PARAM_FLOAT_NORMAL_R + 2));
+    addRow(getRowColor(picker(2), PLUGIN_PARAM_FLOAT_TARGET_R, PLUGIN_PARAM_FLOAT_TARGET_R + 1,
+                       PLUGIN_PARAM_FLOAT_TARGET_R + 2));
+    addRow(getRowColor(picker(3), PLUGIN_PARAM_FLOAT_OUTPUT_B - 2, PLUGIN_PARAM_FLOAT_OUTPUT_B - 1,
+                       PLUGIN_PARAM_FLOAT_OUTPUT_B));
     return column;
 }
 

@@ -4,7 +4,6 @@
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
 #include <ryx_loudness/contour/LoudnessContour.h>
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessUpdateAboutParts.h>
@@ -154,10 +153,13 @@ juce::Component* LoudnessGuiTab::getMainTabBar()
 
 juce::ComboBox* LoudnessGuiTab::getRangePresetComboBox(int kind) const noexcept
 {
-    if (guiStandard == nullptr || kind < 0 ||
-        kind >= static_cast<int>(guiStandard->m_rangePresetComboBoxes.size()))
+    auto* mainView = getMainView();
+    if (mainView == nullptr)
         return nullptr;
-    return guiStandard->m_rangePresetComboBoxes[static_cast<size_t>(kind)].get();
+    const auto boxes = mainView->getOwnControls().rangePresets;
+    if (kind < 0 || kind >= static_cast<int>(boxes.size()))
+        return nullptr;
+    return boxes[static_cast<size_t>(kind)];
 }
 
 LoudnessDragSnapSlider* LoudnessGuiTab::getFloatControlOf(int slot) const noexcept

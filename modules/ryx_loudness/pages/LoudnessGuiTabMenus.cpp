@@ -2,7 +2,6 @@
 
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/pages/LoudnessGuiControlKinds.h>

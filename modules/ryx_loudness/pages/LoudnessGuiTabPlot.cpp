@@ -4,7 +4,6 @@
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
 #include <ryx_loudness/contour/LoudnessContour.h>
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiTabItems.h>

@@ -3,7 +3,6 @@
 
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
@@ -148,9 +147,10 @@ juce::FlexBox& LoudnessGuiTab::getRowPresets()
     using namespace gui_tab_rows;
     auto& row = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
     auto* mainView = getMainView();
-    row.items.add(growingItemOf(mainView != nullptr ? mainView->m_presetBrowserButton : nullptr));
+    const auto controls = mainView != nullptr ? mainView->getOwnControls() : LoudnessMainView::Controls{};
+    row.items.add(growingItemOf(controls.presetBrowser));
     row.items.add(gap(kRowGap));
-    row.items.add(itemOf(mainView != nullptr ? mainView->m_presetManagerButton : nullptr, kIconButtonWidth));
+    row.items.add(itemOf(controls.presetManager, kIconButtonWidth));
     return row;
 }
 
@@ -380,7 +380,7 @@ juce::FlexBox& LoudnessGuiTab::getRowVisualizerGeneral()
     row.items.add(getRowLabelItem("General", kLabelWidth, ""));
     row.items.add(
         growingItemOf(getIntControlOf(PLUGIN_PARAM_INT_DELTA_FIELD_TYPE)).withMargin(marginStandard));
-    row.items.add(growingItemOf(mainView != nullptr ? mainView->m_bitsPerPixelComboBox.get() : nullptr)
+    row.items.add(growingItemOf(mainView != nullptr ? mainView->getOwnControls().bitsPerPixel : nullptr)
                       .withMargin(marginStandard));
     return row;
 }

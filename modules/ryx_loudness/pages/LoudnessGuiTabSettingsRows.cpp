@@ -3,12 +3,11 @@
 
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
-#include <ryx_loudness/editor/LoudnessDialogProvider.h>
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginTextUtilities.h>
+#include <ryx_loudness/pages/LoudnessDialogProvider.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiTabItems.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
@@ -191,9 +190,10 @@ juce::FlexBox& LoudnessGuiTab::getRowScale()
     row.items.add(gui_tab_items::growingGap().withMargin(marginStandard));
     if (mainView == nullptr)
         return row;
-    if (auto* toggle = mainView->m_velocitySensitiveToggle.get())
+    const auto controls = mainView->getOwnControls();
+    if (auto* toggle = controls.velocitySensitive)
         row.items.add(gui_tab_items::itemOf(toggle, getToggleWidth(*toggle)).withMargin(marginStandard));
-    for (auto* box : {mainView->m_uiScaleComboBox.get(), mainView->m_axisScaleComboBox.get()})
+    for (auto* box : {controls.uiScale, controls.axisScale})
         if (box != nullptr)
             row.items.add(getComboBoxItem(*box).withHeight(rowItemHeight).withMargin(marginStandard));
     return row;
@@ -263,15 +263,12 @@ juce::FlexBox& LoudnessGuiTab::getRowSettingsButtons()
 {
     using namespace gui_tab_settings_rows;
     auto* mainView = getMainView();
+    const auto controls = mainView != nullptr ? mainView->getOwnControls() : LoudnessMainView::Controls{};
     auto& row = flexBoxCache.getFlexBox(juce::FlexBox::Direction::row);
     row.alignContent = juce::FlexBox::AlignContent::flexEnd;
     row.items.add(growingGap().withMargin(marginStandard));
-    row.items.add(
-        itemOf(mainView != nullptr ? mainView->m_settingsDiscardButton.get() : nullptr, kSettingsButtonWidth)
-            .withMargin(marginStandard));
-    row.items.add(
-        itemOf(mainView != nullptr ? mainView->m_settingsApplyButton.get() : nullptr, kSettingsButtonWidth)
-            .withMargin(marginStandard));
+    row.items.add(itemOf(controls.settingsDiscard, kSettingsButtonWidth).withMargin(marginStandard));
+    row.items.add(itemOf(controls.settingsApply, kSettingsButtonWidth).withMargin(marginStandard));
     return row;
 }
 } // namespace ryx

@@ -2,11 +2,10 @@
 
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
-#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
+#include <ryx_loudness/pages/LoudnessEditorView.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiLookAndFeel.h>
 
@@ -200,7 +199,7 @@ void LoudnessGuiTab::setupPageLimiting()
 
         if (engine.getEnable(algorithm))
             if (auto* mainView = getMainView())
-                mainView->m_limiterTabIndex = position;
+                mainView->setLimiterTabIndex(position, false);
         ++position;
     }
 }
@@ -220,23 +219,23 @@ void LoudnessGuiTab::setupPageLimiter()
 void LoudnessGuiTab::setupPageVisualization()
 {
     auto* mainView = getMainView();
-    if (mainView == nullptr || mainView->m_bitsPerPixelComboBox == nullptr)
+    if (mainView == nullptr || mainView->getOwnControls().bitsPerPixel == nullptr)
         return;
-    auto& box = *mainView->m_bitsPerPixelComboBox;
+    auto& box = *mainView->getOwnControls().bitsPerPixel;
     LoudnessGuiLookAndFeel::apply(lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL, box);
     box.onChange = [this]
     {
         auto* view = getMainView();
-        if (view == nullptr || view->m_bitsPerPixelComboBox == nullptr)
+        auto* bitsBox = view != nullptr ? view->getOwnControls().bitsPerPixel : nullptr;
+        if (bitsBox == nullptr)
             return;
         {
             const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
-            PluginGlobalOptions::get().renderBPP =
-                gui_tab_setup::renderBitsOfItem(view->m_bitsPerPixelComboBox->getSelectedId());
+            PluginGlobalOptions::get().renderBPP = gui_tab_setup::renderBitsOfItem(bitsBox->getSelectedId());
         }
         view->refreshPage();
     };
-    mainView->addAndMakeVisible(box);
+    mainView->getView().addAndMakeVisible(box);
     int bits = 8;
     {
         const std::lock_guard<std::mutex> lock(PluginGlobalOptions::mutex());
@@ -261,7 +260,8 @@ void LoudnessGuiTab::setupPageSettings()
     auto* mainView = getMainView();
     if (mainView == nullptr)
         return;
-    if (auto* toggle = mainView->m_velocitySensitiveToggle.get())
+    const auto controls = mainView->getOwnControls();
+    if (auto* toggle = controls.velocitySensitive)
     {
         LoudnessGuiLookAndFeel::apply(lookAndFeelManager, LoudnessLookAndFeelManager::ROLE_NORMAL, *toggle);
         toggle->setTooltip("Enable/disable velocity-sensitive knobs, saved with user scope");
@@ -279,9 +279,9 @@ void LoudnessGuiTab::setupPageSettings()
                     slider->setVelocityBasedMode(on);
         };
     }
-    if (auto* box = mainView->m_uiScaleComboBox.get())
+    if (auto* box = controls.uiScale)
         bindScaleComboBox(*box, false);
-    if (auto* box = mainView->m_axisScaleComboBox.get())
+    if (auto* box = controls.axisScale)
         bindScaleComboBox(*box, true);
 }
 
@@ -313,8 +313,8 @@ void LoudnessGuiTab::bindScaleComboBox(juce::ComboBox& box, bool axis)
         }
         if (loudness != nullptr)
             loudness->save();
-        if (editor != nullptr)
-            editor->applyScale(-1, -1);
+        if (auto* editorView = LoudnessEditorView::of(editor))
+            editorView->applyScale(-1, -1);
     };
 }
 } // namespace ryx

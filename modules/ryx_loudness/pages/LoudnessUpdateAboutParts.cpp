@@ -2,7 +2,7 @@
 
 #include <ryx_loudness/framework/PluginTextUtilities.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
-#include <ryx_loudness/standalone/LoudnessUpdateChecker.h>
+#include <ryx_loudness/update/LoudnessUpdateChecker.h>
 
 namespace ryx
 {

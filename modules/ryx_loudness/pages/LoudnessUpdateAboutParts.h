@@ -6,8 +6,8 @@
 
 #include <ryx_loudness/pages/LoudnessUpdateAboutLayout.h>
 #include <ryx_loudness/pages/LoudnessUpdateTable.h>
-#include <ryx_loudness/standalone/LoudnessUpdateSettings.h>
-#include <ryx_loudness/standalone/LoudnessUpdateTransport.h>
+#include <ryx_loudness/update/LoudnessUpdateSettings.h>
+#include <ryx_loudness/update/LoudnessUpdateTransport.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

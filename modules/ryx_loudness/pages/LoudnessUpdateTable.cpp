@@ -3,8 +3,8 @@
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginResources.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
-#include <ryx_loudness/standalone/LoudnessUpdateChecker.h>
-#include <ryx_loudness/standalone/LoudnessUpdateSettings.h>
+#include <ryx_loudness/update/LoudnessUpdateChecker.h>
+#include <ryx_loudness/update/LoudnessUpdateSettings.h>
 
 #include <RyxProduct.h>
 

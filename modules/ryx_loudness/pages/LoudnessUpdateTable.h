@@ -3,7 +3,7 @@
 // The update table of the Update page: its rows, cell texts, sorting, drawing and the table
 // component with its four columns.
 
-#include <ryx_loudness/standalone/UpdateRow.h>
+#include <ryx_loudness/update/UpdateRow.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

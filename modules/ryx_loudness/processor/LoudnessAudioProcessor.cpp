@@ -1,6 +1,5 @@
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/framework/PluginProduct.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
@@ -96,32 +95,6 @@ void LoudnessAudioProcessor::interfacesChanged()
 }
 
 //==================================================================================================
-juce::AudioProcessorEditor* LoudnessAudioProcessor::createEditor()
-{
-    // The editor joins the open editors and the bundle itself (editorOpened).
-    return new LoudnessAudioProcessorEditor(*this, editorWidth.load(), editorHeight.load());
-}
-
-void LoudnessAudioProcessor::editorOpened(LoudnessAudioProcessorEditor* openedEditor)
-{
-    if (openedEditor == nullptr)
-        return;
-    openEditors.add(openedEditor);
-    interfacesAboutToChange();
-    editor = openedEditor;
-    interfacesChanged();
-}
-
-void LoudnessAudioProcessor::editorClosed(LoudnessAudioProcessorEditor* closedEditor)
-{
-    openEditors.remove(closedEditor);
-    if (editor != closedEditor)
-        return;
-    interfacesAboutToChange();
-    editor = dynamic_cast<LoudnessAudioProcessorEditor*>(openEditors.first());
-    interfacesChanged();
-}
-
 int LoudnessAudioProcessor::getNumPrograms()
 {
     // Hosts expect at least one program: an empty list has one empty program.

@@ -9,14 +9,14 @@
 #include <ryx_loudness/framework/PluginOptional.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
 #include <ryx_loudness/framework/PluginStateFile.h>
+#include <ryx_loudness/player/LoudnessAudioFile.h>
+#include <ryx_loudness/player/LoudnessAudioFilePlayback.h>
 #include <ryx_loudness/processor/LoudnessABSlots.h>
 #include <ryx_loudness/processor/LoudnessCaptureFrames.h>
 #include <ryx_loudness/processor/LoudnessEditorCommands.h>
 #include <ryx_loudness/processor/LoudnessGainChangeWriteFeature.h>
 #include <ryx_loudness/processor/LoudnessHostParameters.h>
 #include <ryx_loudness/processor/PluginTrace.h>
-#include <ryx_loudness/standalone/LoudnessAudioFile.h>
-#include <ryx_loudness/standalone/LoudnessAudioFilePlayback.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

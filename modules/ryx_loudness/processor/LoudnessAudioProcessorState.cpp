@@ -3,8 +3,8 @@
 
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
-#include <ryx_loudness/editor/LoudnessEditorLimits.h>
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
+#include <ryx_loudness/processor/LoudnessEditorLimits.h>
 #include <ryx_loudness/processor/LoudnessStateSerialization.h>
 
 namespace ryx

@@ -3,7 +3,7 @@
 // Moves parameter values between the parameter store, the host parameter objects and a saved
 // state tree.
 
-#include <ryx_loudness/engine/LoudnessInterfaces.h>
+#include <ryx_loudness/framework/LoudnessInterfaces.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -3,7 +3,7 @@
 
 #include <ryx_loudness/tests/LoudnessTest.h>
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessMeter.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/framework/PluginResources.h>

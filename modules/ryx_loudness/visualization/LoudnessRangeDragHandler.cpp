@@ -5,8 +5,8 @@
 
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
+#include <ryx_loudness/player/LoudnessAudioFile.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
-#include <ryx_loudness/standalone/LoudnessAudioFile.h>
 
 #include <cmath>
 

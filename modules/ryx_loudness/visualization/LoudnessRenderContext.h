@@ -3,7 +3,7 @@
 // What one frame of the plot hands to its panel drawers: the engine rows it draws from, the
 // role being drawn and its names, and one axis record per drawn panel.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/history/LoudnessHistory.h>
 
 #include <juce_graphics/juce_graphics.h>

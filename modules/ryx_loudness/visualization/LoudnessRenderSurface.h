@@ -2,21 +2,22 @@
 
 // What the visualization needs of the editor that renders it: the render target's size, the
 // renderer list, the editor's hud rectangle and centre, and the few GL operations of its own
-// frame (the quad batch, panels of bucketed data and the texture buffer). The editor's surface forwards to
-// the editor; tests record the calls.
+// frame (the quad batch, panels of bucketed data and the texture buffer). The editor's surface
+// (LoudnessEditorRenderSurface) forwards to the editor; tests record the calls.
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
-#include <ryx_loudness/editor/LoudnessOpenGLRenderer.h>
-#include <ryx_loudness/editor/LoudnessQuadBatchTypes.h>
+#include <ryx_loudness/renderer/LoudnessFrameRenderer.h>
+#include <ryx_loudness/renderer/LoudnessQuadBatchTypes.h>
 
 #include <juce_graphics/juce_graphics.h>
 
 namespace ryx
 {
+class LoudnessAudioProcessorEditor;
+
 class LoudnessRenderSurface
 {
 public:
-    using Renderer = LoudnessAudioProcessorEditor::Renderer;
+    using Renderer = LoudnessFrameRenderer;
 
     virtual ~LoudnessRenderSurface() = default;
 
@@ -54,46 +55,5 @@ public:
     virtual void flushQuads() = 0;
     /** Draws one panel of bucketed data through a raster program and the texture buffer. */
     virtual void renderPanel(const RasterPanelSpec& panelSpec) = 0;
-};
-
-/** The surface of a LoudnessAudioProcessorEditor: forwards to the editor's OpenGL renderer. Without
-    one (under "--unit-tests") the batch operations draw nothing and the render size is the
-    editor's size at the context's rendering scale. The GL operations draw only on the editor's
-    render thread once the renderer has its buffers; outside the editor's frame (a job run on the
-    render thread) they bind the renderer's vertex array for the call and restore the previous
-    one afterwards. */
-class LoudnessEditorRenderSurface : public LoudnessRenderSurface
-{
-public:
-    explicit LoudnessEditorRenderSurface(LoudnessAudioProcessorEditor& editor);
-
-    LoudnessAudioProcessorEditor* getEditor() const noexcept override { return &editor; }
-    int getRenderWidth() const override;
-    int getRenderHeight() const override;
-    bool isGLUsable() const override;
-    void addRenderer(Renderer* renderer) override { editor.addRenderer(renderer); }
-    void removeRenderer(Renderer* renderer) override { editor.removeRenderer(renderer); }
-    juce::Rectangle<float> getHudRect() const override;
-    void setHudRect(juce::Rectangle<float> rect) override;
-    void setCentre(juce::Point<float> centre) override;
-    void bindTextureBuffer(int texture) override;
-    void resetQuads(bool fullScreen) override;
-    void addQuad(const juce::Rectangle<float>& rect, juce::uint32 colour, int textureRow, int bucketCount,
-                 int bucketOffset) override;
-    void useComponentImageProgram() override;
-    void flushQuads() override;
-    void renderPanel(const RasterPanelSpec& panelSpec) override;
-
-private:
-    /** The renderer when called on its render thread with its buffers made; null otherwise. */
-    LoudnessOpenGLRenderer* drawingRenderer() const;
-    /** The editor's size at the context's rendering scale (what the next frame's targets get). */
-    juce::Point<int> scaledEditorSize() const;
-
-    LoudnessAudioProcessorEditor& editor;
-    int programSlot = -1;
-    // Without a renderer: the hud is kept here.
-    mutable std::mutex hudMutex;
-    juce::Rectangle<float> hud;
 };
 } // namespace ryx

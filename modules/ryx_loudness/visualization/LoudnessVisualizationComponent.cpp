@@ -1,6 +1,5 @@
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
 
@@ -21,11 +20,6 @@ bool visualizationMeterNumberUnchanged(float shown, float fresh) noexcept
 } // namespace
 
 //==================================================================================================
-LoudnessVisualizationComponent::LoudnessVisualizationComponent(LoudnessAudioProcessorEditor* editor)
-    : LoudnessVisualizationComponent(*editor, std::make_unique<LoudnessEditorRenderSurface>(*editor))
-{
-}
-
 LoudnessVisualizationComponent::LoudnessVisualizationComponent(LoudnessInterfaceManager& interfaceManager,
                                                                LoudnessRenderSurface& renderSurface)
     : LoudnessVisualizationComponent(interfaceManager, renderSurface,

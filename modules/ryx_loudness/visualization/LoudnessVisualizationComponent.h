@@ -7,13 +7,11 @@
 
 #include <RyxProduct.h>
 
-#include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/LoudnessInterfaceObserver.h>
 #include <ryx_loudness/engine/LoudnessListener.h>
 #include <ryx_loudness/engine/history/LoudnessSnapshots.h>
 #include <ryx_loudness/framework/PluginOptional.h>
-#include <ryx_loudness/limiter/LoudnessHistoryGraph.h>
-#include <ryx_loudness/limiter/LoudnessThresholds.h>
+#include <ryx_loudness/renderer/LoudnessFrameRenderer.h>
 #include <ryx_loudness/visualization/LoudnessGeometryCacheKey.h>
 #include <ryx_loudness/visualization/LoudnessPanelLayout.h>
 #include <ryx_loudness/visualization/LoudnessRangeDragMath.h>
@@ -22,6 +20,8 @@
 #include <ryx_loudness/visualization/LoudnessThresholdOverlayComponent.h>
 #include <ryx_loudness/visualization/LoudnessValueRangeRules.h>
 #include <ryx_loudness/visualization/PeakGRMeter.h>
+#include <ryx_loudness/visualization/limiter/LoudnessHistoryGraph.h>
+#include <ryx_loudness/visualization/limiter/LoudnessThresholds.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -40,6 +40,7 @@
 
 namespace ryx
 {
+class LoudnessAudioProcessorEditor;
 class LoudnessInterfaceManager;
 class LoudnessVisualizationComponent;
 
@@ -69,7 +70,7 @@ class LoudnessVisualizationComponent
       public LoudnessListener,
       public PluginOptionalBase<LoudnessVisualizationComponentOptimizerFeature, false>,
       public PluginOptionalBase<LoudnessVisualizationComponentDetectorEQFeature, false>,
-      public LoudnessAudioProcessorEditor::Renderer,
+      public LoudnessFrameRenderer,
       public juce::Component,
       public juce::Timer
 {
@@ -197,7 +198,8 @@ public:
         int mode = 0;
     };
 
-    /** The editor's plot: renders through the editor and attaches to its interface manager. */
+    /** The editor's plot: renders through the editor and attaches to its interface manager
+        (defined with the editor's surface, LoudnessEditorRenderSurface.cpp). */
     explicit LoudnessVisualizationComponent(LoudnessAudioProcessorEditor* editor);
     /** The same with any manager and surface (the surface outlives the component). */
     LoudnessVisualizationComponent(LoudnessInterfaceManager& manager, LoudnessRenderSurface& surface);
@@ -241,7 +243,7 @@ public:
 
     //==============================================================================================
     // Renderer (render thread, under the editor's frame mutex)
-    using LoudnessAudioProcessorEditor::Renderer::renderCached;
+    using LoudnessFrameRenderer::renderCached;
     /** The editor's content pass: drawRasterFX. */
     void render(unsigned int meterTexture, unsigned int bufferTexture) override;
     /** The frame's GPU pass: status texts, meter feed, contour curves, due history updates,

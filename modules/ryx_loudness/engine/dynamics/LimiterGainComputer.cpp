@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/dynamics/LimiterGainComputer.h>
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterDither.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 

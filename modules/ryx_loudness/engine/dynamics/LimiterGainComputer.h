@@ -4,7 +4,7 @@
 // limiting stages with the learnt compensation, dithered quantisation and ballistics, and the
 // gain ramp applied to one hop.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterChannelState.h>
 #include <ryx_loudness/engine/dynamics/LimiterStageContext.h>
 

@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <algorithm>

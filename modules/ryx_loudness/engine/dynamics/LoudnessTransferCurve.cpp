@@ -1,4 +1,4 @@
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
 

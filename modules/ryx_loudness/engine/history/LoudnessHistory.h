@@ -8,10 +8,10 @@
 
 #include <ryx_loudness/engine/history/LoudnessFrameQueue.h>
 #include <ryx_loudness/engine/history/LoudnessHistorySpectrum.h>
+#include <ryx_loudness/engine/history/LoudnessLimiterHistory.h>
 #include <ryx_loudness/engine/meter/RunningExtremum.h>
 #include <ryx_loudness/framework/PluginSpectrumAnalyzer.h>
 #include <ryx_loudness/framework/PluginWindowPool.h>
-#include <ryx_loudness/limiter/LoudnessLimiterHistory.h>
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/history/LoudnessHistorySpectrum.h>
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 
 #include <algorithm>
 #include <cmath>

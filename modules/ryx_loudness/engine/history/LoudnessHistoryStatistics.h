@@ -3,7 +3,7 @@
 // Display data of an analysis beside the history: per loudness type the analysed values, the
 // display range, and per channel the distribution ranges of the optimisation state.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 // Rows of measured values, one value set per loudness type and channel slot.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // the twelve measured kinds of `LoudnessWindowType`, keeps running statistics of the values and
 // the adaptive windows that restart at signal edges.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessR128State.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -6,7 +6,7 @@
 // absolute gate at -70 LUFS and the relative gate at -10 LU, loudness range (EBU Tech 3342), and
 // the sample peak and true peak (BS.1770 Annex 2) of each feed call.
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/meter/LoudnessR128Channel.h>
 #include <ryx_loudness/engine/meter/RunningSum.h>
 

@@ -3,7 +3,7 @@
 
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessAudioFilePlaybackState.h>
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/framework/PluginResources.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>

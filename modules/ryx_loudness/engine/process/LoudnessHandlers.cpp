@@ -1,6 +1,6 @@
 #include <ryx_loudness/engine/Loudness.h>
 
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/framework/PluginRunMode.h>
 

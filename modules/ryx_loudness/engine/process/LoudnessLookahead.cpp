@@ -2,7 +2,7 @@
 // for a negative look-ahead) aggregated into one loudness value by the chosen mode.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // displays and for the learnt compensation gain.
 
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/engine/LoudnessTypes.h>
+#include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterMeasurementSteps.h>
 #include <ryx_loudness/engine/dynamics/LimiterSettingsFromParams.h>
 #include <ryx_loudness/engine/dynamics/LimiterTableRing.h>
