@@ -19,6 +19,8 @@ phase() { # phase <name> <command>...: runs the command and notes its wall time
     return $rc
 }
 
+# The module's folders include each other only downwards (README, Layout).
+phase layers python3 "$root/tools/check_layers.py"
 phase setup bash "$root/tools/setup.sh"
 phase configure bash "$root/tools/configure.sh"
 phase build cmake --build "$root/build" -j"$(nproc)"
