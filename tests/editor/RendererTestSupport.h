@@ -87,6 +87,8 @@ struct GLRig
     {
         juce::Image image;
         const int w = editor->getWidth(), h = editor->getHeight();
+        if (renderer != nullptr)
+            renderer->paintPendingComponentLayer();
         onRenderThread(*editor,
                        [&]
                        {

@@ -89,6 +89,9 @@ void bindTextures(unsigned int unit0, unsigned int unit1, unsigned int unit2)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, unit0);
 }
+/** Longest wait between two layer paints (ms): the wait is the last paint's duration, at most
+    this, so that a paint never follows another at once and the message queue can empty. */
+constexpr double kLayerPaintGapMs = 20.0;
 } // namespace opengl_renderer
 
 /** Installed on the editor's content: a repaint anywhere below it schedules a new component
@@ -104,11 +107,13 @@ public:
     void paint(juce::Graphics&) override {}
     bool invalidateAll() override
     {
+        owner.layerDirtyAll = true;
         owner.triggerAsyncUpdate();
         return false;
     }
-    bool invalidate(const juce::Rectangle<int>&) override
+    bool invalidate(const juce::Rectangle<int>& area) override
     {
+        owner.layerDirty.add(area);
         owner.triggerAsyncUpdate();
         return false;
     }
@@ -897,41 +902,101 @@ void LoudnessOpenGLRenderer::watchComponentLayer(juce::Component* content)
     if (watched != nullptr)
         watched->setCachedComponentImage(nullptr);
     watched = content;
+    layerPainted = {};
     if (watched != nullptr)
     {
         watched->setCachedComponentImage(new LayerWatcher(*this));
+        layerDirtyAll = true;
         triggerAsyncUpdate();
+    }
+}
+
+void LoudnessOpenGLRenderer::paintPendingComponentLayer()
+{
+    if (isUpdatePending() || layerTimer.isTimerRunning())
+    {
+        cancelPendingUpdate();
+        paintComponentLayer();
     }
 }
 
 void LoudnessOpenGLRenderer::paintComponentLayer()
 {
+    layerTimer.stopTimer();
     if (watched == nullptr)
         return;
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
     const float scale = static_cast<float>(editor.getOpenGLContext().getRenderingScale());
     const int width =
         juce::jmax(1, juce::roundToInt(static_cast<float>(editor.getRenderComponent().getWidth()) * scale));
     const int height =
         juce::jmax(1, juce::roundToInt(static_cast<float>(editor.getRenderComponent().getHeight()) * scale));
-    juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    const auto origin = watched->getPosition();
+    const auto toImage =
+        juce::AffineTransform::translation(static_cast<float>(origin.x), static_cast<float>(origin.y))
+            .scaled(scale)
+            .followedBy(juce::AffineTransform::verticalFlip(static_cast<float>(height)));
+
+    // A repaint of part of the content paints that part again over the previous layer; a new
+    // size, scale or position, or a repaint of everything, paints the whole layer.
+    const bool whole = layerDirtyAll || !layerPainted.isValid() || layerPainted.getWidth() != width ||
+                       layerPainted.getHeight() != height || layerScale != scale || layerOrigin != origin;
+    juce::RectangleList<int> areas;
+    if (!whole)
+    {
+        for (const auto& area : layerDirty)
+            areas.addWithoutMerging(
+                area.toFloat().transformedBy(toImage).getSmallestIntegerContainer().expanded(1));
+        areas.clipTo(layerPainted.getBounds());
+        if (areas.isEmpty())
+        {
+            layerDirty.clear();
+            return;
+        }
+    }
+    layerDirty.clear();
+    layerDirtyAll = false;
+    if (whole)
+    {
+        layerPainted = juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        layerScale = scale;
+        layerOrigin = origin;
+    }
+    else
+    {
+        for (const auto& area : areas)
+            layerPainted.clear(area);
+    }
     {
         // Painted upside down, so that its first row is the bottom row of the GL texture.
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::verticalFlip(static_cast<float>(height)));
-        g.addTransform(juce::AffineTransform::scale(scale));
-        g.setOrigin(watched->getPosition());
+        juce::Graphics g(layerPainted);
+        if (!whole)
+            g.reduceClipRegion(areas);
+        g.addTransform(toImage);
         watched->paintEntireComponent(g, true);
     }
+    // The render thread reads its own copy, so the next partial paint never changes pixels
+    // while they are uploaded.
+    auto handedOver = layerPainted.createCopy();
     {
         const std::lock_guard<std::mutex> lock(layerMutex);
-        layerImage = image;
+        layerImage = std::move(handedOver);
         ++layerGeneration;
     }
+    const double endMs = juce::Time::getMillisecondCounterHiRes();
+    layerPaintAllowedMs = endMs + juce::jmin(endMs - startMs, opengl_renderer::kLayerPaintGapMs);
     editor.getOpenGLContext().triggerRepaint();
 }
 
 void LoudnessOpenGLRenderer::handleAsyncUpdate()
 {
+    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+    if (nowMs < layerPaintAllowedMs)
+    {
+        if (!layerTimer.isTimerRunning())
+            layerTimer.startTimer(juce::jmax(1, static_cast<int>(std::ceil(layerPaintAllowedMs - nowMs))));
+        return;
+    }
     paintComponentLayer();
 }
 

@@ -141,10 +141,11 @@ public:
     /** Watches `content` for repaints and paints it into the component layer after each. Null:
         stops watching. */
     void watchComponentLayer(juce::Component* content);
-    /** Paints the watched component into the component layer now and asks for a frame. */
+    /** Paints what was repainted of the watched component since the last call (all of it after
+        a change of size, scale or position) into the component layer now and asks for a frame. */
     void paintComponentLayer();
     /** Paints the component layer now when a repaint is waiting for it (capture frames). */
-    void paintPendingComponentLayer() { handleUpdateNowIfNeeded(); }
+    void paintPendingComponentLayer();
 
 private:
     struct ProgramSlot
@@ -215,12 +216,33 @@ private:
     std::atomic<int> editorWidth{1}, editorHeight{1};
     std::atomic<float> mouseX{0.0f}, mouseY{0.0f};
 
-    // The component layer: painted on the message thread, uploaded on the render thread.
+    // The component layer: painted on the message thread, uploaded on the render thread. The
+    // message thread keeps the painted image and the areas repainted since it was painted.
     juce::Component* watched = nullptr;
+    juce::Image layerPainted;
+    juce::RectangleList<int> layerDirty;
+    bool layerDirtyAll = false;
+    float layerScale = 0.0f;
+    juce::Point<int> layerOrigin;
     std::mutex layerMutex;
     juce::Image layerImage;
     std::uint64_t layerGeneration = 0, layerUploaded = 0;
     unsigned int layerTexture = 0;
     int layerTextureWidth = 0, layerTextureHeight = 0;
+
+    // A layer paint asked for right after another waits on this timer (as long as the last one
+    // took, at most 20 ms), so that repaints that come faster than the layer can be painted never
+    // keep the message queue from emptying.
+    struct LayerTimer : juce::Timer
+    {
+        explicit LayerTimer(LoudnessOpenGLRenderer& ownerToUse)
+            : owner(ownerToUse)
+        {
+        }
+        void timerCallback() override { owner.paintComponentLayer(); }
+        LoudnessOpenGLRenderer& owner;
+    };
+    double layerPaintAllowedMs = 0.0;
+    LayerTimer layerTimer{*this};
 };
 } // namespace ryx

@@ -161,7 +161,7 @@ template <class Host> juce::Rectangle<float> LoudnessGuiTabLimiterFeature<Host>:
     const auto area = chipOverlay->layoutRows(plotArea, plot->getAreaWithoutAxisLabels(plotArea));
     chipOverlay->setVisible(!area.isEmpty());
     chipOverlay->toFront(false);
-    chipOverlay->repaint();
+    chipOverlay->repaintDrawnAreas();
     return area;
 }
 

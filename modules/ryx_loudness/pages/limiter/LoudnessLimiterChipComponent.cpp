@@ -94,6 +94,27 @@ void LoudnessLimiterChipComponent::clearFrame()
     frameBounds = {};
 }
 
+void LoudnessLimiterChipComponent::repaintDrawnAreas()
+{
+    // Rows with their chip shadows and outlines; the frame as four strips that hold its
+    // rounded corners.
+    const auto repaintArea = [this](juce::Rectangle<float> area)
+    {
+        if (!area.isEmpty())
+            repaint(area.expanded(2.0f).getSmallestIntegerContainer());
+    };
+    repaintArea(stageRowBounds);
+    repaintArea(extraRowBounds);
+    if (frameBounds.isEmpty())
+        return;
+    auto frame = frameBounds.expanded(1.0f);
+    const float edge = limiter_chips::kFrameCorner + 1.0f;
+    repaintArea(frame.removeFromTop(edge));
+    repaintArea(frame.removeFromBottom(edge));
+    repaintArea(frame.removeFromLeft(edge));
+    repaintArea(frame.removeFromRight(edge));
+}
+
 bool LoudnessLimiterChipComponent::isLit(int id) const
 {
     const Loudness* engine = owner != nullptr ? owner->loudness : nullptr;

@@ -54,6 +54,9 @@ public:
     juce::Rectangle<float> layoutRows(juce::Rectangle<float> plotArea, juce::Rectangle<float> labelFreeArea);
     /** Clears the frame (the overlay is hidden by its owner). */
     void clearFrame();
+    /** Repaints what the overlay draws: both chip rows and the frame's outline, not the plot
+        inside the frame, which the overlay leaves transparent. */
+    void repaintDrawnAreas();
 
     juce::Rectangle<float> getFrameBounds() const noexcept { return frameBounds; }
     juce::Rectangle<float> getStageRowBounds() const noexcept { return stageRowBounds; }
