@@ -920,6 +920,12 @@ void LoudnessOpenGLRenderer::paintPendingComponentLayer()
     }
 }
 
+juce::Image LoudnessOpenGLRenderer::getComponentLayer() const
+{
+    const std::lock_guard<std::mutex> lock(layerMutex);
+    return layerImage;
+}
+
 void LoudnessOpenGLRenderer::paintComponentLayer()
 {
     layerTimer.stopTimer();

@@ -146,6 +146,8 @@ public:
     void paintComponentLayer();
     /** Paints the component layer now when a repaint is waiting for it (capture frames). */
     void paintPendingComponentLayer();
+    /** The component layer as the render thread uploads it (bottom row first); any thread. */
+    juce::Image getComponentLayer() const;
 
 private:
     struct ProgramSlot
@@ -224,7 +226,7 @@ private:
     bool layerDirtyAll = false;
     float layerScale = 0.0f;
     juce::Point<int> layerOrigin;
-    std::mutex layerMutex;
+    mutable std::mutex layerMutex;
     juce::Image layerImage;
     std::uint64_t layerGeneration = 0, layerUploaded = 0;
     unsigned int layerTexture = 0;
