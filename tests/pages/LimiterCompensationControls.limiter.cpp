@@ -228,10 +228,14 @@ TEST_F(PagesTest, AutomatedLearningDisablesTheGainWithinATimerTickOnTheMainPageO
     // only the tab timer.
     std::thread automation([&] { engine.setBool(PLUGIN_PARAM_BOOL_COMPENSATION_LEARN, true); });
     automation.join();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE(
-        pumpMessagesUntil([&] { return !gain.isEnabled() && button.getButtonText() == "Lock"; }, 1000));
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 150.0);
+    // One tick is enough, whatever the machine's load: nothing else ran on the message thread.
+    page.view().timerCallback();
+    EXPECT_FALSE(gain.isEnabled());
+    EXPECT_EQ(button.getButtonText(), "Lock");
+    // And the running timer keeps it so.
+    pumpMessages(250);
+    EXPECT_FALSE(gain.isEnabled());
+    EXPECT_EQ(button.getButtonText(), "Lock");
 
     // On another page the timer changes nothing.
     page.view().m_mainTabIndex = LoudnessGuiStandard::getTabIndex(LoudnessGuiTab::pageSettings);
