@@ -46,9 +46,7 @@ void LoudnessContourFIR::release()
 {
     for (auto* buffer : {&kernelWork, &fadeOutput0, &fadeOutput1})
         buffer->release();
-    for (auto& state : states)
-        state = {};
-    flatState = {};
+    tables.reset();
     channels.clear();
     analyser.release();
     minimumPhaseWorkspace.release();
@@ -63,12 +61,8 @@ void LoudnessContourFIR::release()
 void LoudnessContourFIR::loadFilters()
 {
     tableRate = chooseTableRate(sampleRate);
-    LoudnessContourFIRLoader::Result loaded =
-        LoudnessContourFIRLoader::load(isGainProduct(), tableRate, sampleRate);
-
-    kernelLength = std::max(loaded.longest, 1);
-    if (kernelLength % 2 == 0)
-        ++kernelLength;
+    tables = LoudnessContourFIRLoader::acquire(isGainProduct(), tableRate, sampleRate);
+    kernelLength = tables->kernelLength;
 
     fftSize = 1;
     while (fftSize < 2 * kernelLength)
@@ -83,8 +77,12 @@ void LoudnessContourFIR::loadFilters()
         minimumPhaseSize *= 2;
     minimumPhaseWorkspace.release();
     minimumPhaseWorkspace.prepare(kernelLength, std::max(minimumPhaseSize, 2));
+}
 
-    LoudnessContourFIRLoader::centre(loaded, kernelLength, isGainProduct(), states, flatState);
+const LoudnessContourFIR::KernelTables& LoudnessContourFIR::kernelTables() const noexcept
+{
+    static const KernelTables none;
+    return tables != nullptr ? *tables : none;
 }
 
 void LoudnessContourFIR::design()

@@ -5,11 +5,12 @@
 // `design` (through LoudnessContour::prepare, off the audio thread) loads every kernel of the
 // product's embedded directory for the best table rate, resamples it to the processing rate on
 // worker threads, centres all kernels in one odd length L and sets up each channel with its
-// first kernel. On the audio thread each `processChannel` call first tracks the parameters
-// (ballistics, dither), builds a new kernel into the channel's idle filter slot when they moved,
-// and then convolves one channel by uniformly partitioned FFT convolution (partitions of about
-// the engine hop, no added latency, any call size), fading from the old to the new slot over the
-// call.
+// first kernel. The centred kernels are read only and shared by every filter of the process at
+// the same product and rates, so a further instance loads nothing. On the audio thread each
+// `processChannel` call first tracks the parameters (ballistics, dither), builds a new kernel
+// into the channel's idle filter slot when they moved, and then convolves one channel by
+// uniformly partitioned FFT convolution (partitions of about the engine hop, no added latency,
+// any call size), fading from the old to the new slot over the call.
 //
 // Not thread safe: the owner serialises every call (the engine under its processing locks).
 // The audio-thread operations allocate nothing (except growing the calibration positions) and
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace ryx
@@ -61,6 +63,15 @@ public:
     {
         std::array<std::vector<PluginAlignedBuffer<double>>, 2> kernels; // by set
         std::array<std::vector<double>, 2> gains;                        // dB, by set
+    };
+
+    /** Every contour type's kernels and the flat kernel, centred in one odd length: read only
+        once made, and shared by every filter of the process at the same product and rates. */
+    struct KernelTables
+    {
+        std::array<ContourState, kLoudnessContourTypeCount> states;
+        ContourState flatState;
+        int kernelLength = 1;
     };
 
     /** Tracked quantities of a channel, in this order. */
@@ -136,8 +147,11 @@ public:
     int getBlockLength() const noexcept { return blockLength; }
     /** The table rate the kernels were loaded from (Hz; 0 before design). */
     double getTableRate() const noexcept { return tableRate; }
-    const ContourState& getContourState(int type) const { return states[static_cast<std::size_t>(type)]; }
-    const ContourState& getFlatState() const noexcept { return flatState; }
+    const ContourState& getContourState(int type) const
+    {
+        return kernelTables().states[static_cast<std::size_t>(type)];
+    }
+    const ContourState& getFlatState() const noexcept { return kernelTables().flatState; }
     int getChannelRecordCount() const noexcept { return static_cast<int>(channels.size()); }
     const Channel& getChannel(int channel) const { return channels[static_cast<std::size_t>(channel)]; }
 
@@ -179,8 +193,10 @@ private:
     PluginFftWorkspace minimumPhaseWorkspace;
     LoudnessPartitionedConvolution convolution;
     int phaseMode = 1;
-    std::array<ContourState, kLoudnessContourTypeCount> states;
-    ContourState flatState;
+    /** The shared kernel tables, or empty ones before the first design. */
+    const KernelTables& kernelTables() const noexcept;
+
+    std::shared_ptr<const KernelTables> tables;
     int fftSize = 0;
     int kernelLength = 0;
     int blockLength = 0;

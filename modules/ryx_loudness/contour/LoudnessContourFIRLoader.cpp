@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace ryx::LoudnessContourFIRLoader
 {
@@ -203,5 +205,33 @@ void centre(const Result& loaded, int length, bool gainProduct,
         flatState.kernels[1][0][static_cast<std::size_t>(length / 2)] = 1.0;
         flatState.gains[1] = {0.0};
     }
+}
+
+std::shared_ptr<const LoudnessContourFIR::KernelTables> acquire(bool gainProduct, double tableRate,
+                                                                double sampleRate)
+{
+    using Key = std::tuple<bool, double, double>;
+    static std::mutex cacheLock;
+    static std::map<Key, std::weak_ptr<const LoudnessContourFIR::KernelTables>> cache;
+
+    const std::lock_guard<std::mutex> lock(cacheLock);
+    const Key key{gainProduct, tableRate, sampleRate};
+    if (auto found = cache.find(key); found != cache.end())
+        if (auto shared = found->second.lock())
+            return shared;
+
+    auto tables = std::make_shared<LoudnessContourFIR::KernelTables>();
+    {
+        const Result loaded = load(gainProduct, tableRate, sampleRate);
+        tables->kernelLength = std::max(loaded.longest, 1);
+        if (tables->kernelLength % 2 == 0)
+            ++tables->kernelLength;
+        centre(loaded, tables->kernelLength, gainProduct, tables->states, tables->flatState);
+    } // the loaded kernels at their own lengths are freed here
+
+    for (auto entry = cache.begin(); entry != cache.end();)
+        entry = entry->second.expired() ? cache.erase(entry) : std::next(entry);
+    cache[key] = tables;
+    return tables;
 }
 } // namespace ryx::LoudnessContourFIRLoader

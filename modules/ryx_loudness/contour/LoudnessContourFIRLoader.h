@@ -8,6 +8,7 @@
 #include <ryx_loudness/contour/LoudnessContourFIR.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace ryx::LoudnessContourFIRLoader
@@ -36,6 +37,13 @@ Result load(bool gainProduct, double tableRate, double sampleRate);
 void centre(const Result& loaded, int length, bool gainProduct,
             std::array<LoudnessContourFIR::ContourState, kLoudnessContourTypeCount>& states,
             LoudnessContourFIR::ContourState& flatState);
+
+/** The kernel tables for one product, table rate and processing rate: loaded and centred in the
+    longest kernel's length (made odd) by the first caller, then shared read-only by every caller
+    of the process while any of them holds them. Callers at the same key wait for one load.
+    Throws what `load` throws; nothing is kept then. */
+std::shared_ptr<const LoudnessContourFIR::KernelTables> acquire(bool gainProduct, double tableRate,
+                                                                double sampleRate);
 
 /** Resamples a kernel from `fromRate` to `toRate` in one shot, producing
     ceil(size x toRate / fromRate) samples scaled by fromRate / toRate (unchanged when the rates

@@ -114,14 +114,14 @@ double gainOf(const LoudnessContourFIR::ContourState& state, int set, int index)
 void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
 {
     const int n = kernelLength;
-    const double* flat = kernelOrNull(flatState, 0, 0);
+    const double* flat = kernelOrNull(kernelTables().flatState, 0, 0);
     if (flat == nullptr)
     {
         std::fill(kernel, kernel + n, 0.0);
         return;
     }
     const int type = std::clamp(p.type, 0, kLoudnessContourTypeCount - 1);
-    const ContourState& state = states[static_cast<std::size_t>(type)];
+    const ContourState& state = kernelTables().states[static_cast<std::size_t>(type)];
 
     if (p.flat)
     {
@@ -190,7 +190,7 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
             i1 = k - 1;
             fraction = (p.level - 10.0 * k) / 10.0;
         }
-        const double flatGain = p.makeup ? gainOf(flatState, 0, 0) : 0.0;
+        const double flatGain = p.makeup ? gainOf(kernelTables().flatState, 0, 0) : 0.0;
         const double fg = factor(p.gain + flatGain);
         const double w = p.weight;
         if (w == 0.0 || std::abs(w) < 0.001)

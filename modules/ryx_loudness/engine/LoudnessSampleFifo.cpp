@@ -65,6 +65,12 @@ void LoudnessSampleFifo<T>::push(int channel, const T* samples, std::int64_t pos
     appendSegment(channel, position, count);
 
     auto& store = ch->samples;
+    if (ch->readOffset > 0 && store.size() + static_cast<std::size_t>(count) > store.capacity())
+    {
+        // Consumed samples make room first, so the reserved capacity holds what is live.
+        store.erase(store.begin(), store.begin() + static_cast<std::ptrdiff_t>(ch->readOffset));
+        ch->readOffset = 0;
+    }
     const std::size_t start = store.size();
     store.resize(start + static_cast<std::size_t>(count));
     T* out = store.data() + start;

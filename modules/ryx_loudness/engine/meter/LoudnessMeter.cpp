@@ -282,6 +282,21 @@ void LoudnessMeter::restartWindows()
     restart(linked);
 }
 
+void LoudnessMeter::presizeWindows()
+{
+    auto presize = [this](ChannelRecord& r)
+    {
+        if (r.weighted == nullptr)
+            return;
+        double unused = 0.0;
+        r.weighted->loudnessMomentary(&unused, momentaryWindow);
+        r.weighted->loudnessShortTerm(&unused, shortTermWindow);
+    };
+    for (auto& r : records)
+        presize(r);
+    presize(linked);
+}
+
 void LoudnessMeter::applySettings(const Settings& s)
 {
     setWeightingIndex(s.weightingIndex);

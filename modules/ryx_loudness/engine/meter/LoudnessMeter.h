@@ -65,6 +65,10 @@ public:
 
     /** Every record (linked included): frame counters 0 and edge flags on, so windows start partial. */
     void restartWindows();
+    /** Sizes every record's running sums for the current momentary and short-term windows, so
+        the first full windows on the audio thread resize (allocate) nothing. Off the audio
+        thread, after the window settings are applied. */
+    void presizeWindows();
 
     void applySettings(const Settings& settings);
     /** The weighted states take a new weighting at the next feed (only when it differs). */

@@ -1,6 +1,7 @@
 #include <ryx_loudness/engine/Loudness.h>
 
 #include <ryx_loudness/contour/LoudnessContourFIR.h>
+#include <ryx_loudness/engine/meter/LoudnessMeterSettings.h>
 #include <ryx_loudness/engine/process/LoudnessContourLatencyStandIn.h>
 #include <ryx_loudness/engine/process/LoudnessProcessSteps.h>
 
@@ -171,6 +172,8 @@ std::unique_ptr<LoudnessMeter> Loudness::buildMeterBank(const LoudnessDspState& 
     if (!meter->init(state.preparedInputChannels, getSampleRate(), getInt(10), getBlocksize(), channelSet,
                      &types))
         error = meter->getInitError();
+    applyMeterSettings(*this, *meter);
+    meter->presizeWindows();
     return meter;
 }
 

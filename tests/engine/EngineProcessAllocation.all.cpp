@@ -1,5 +1,7 @@
 // The block processing allocates nothing in steady operation, whatever the host block length
-// up to the prepared largest block, for float and double samples and with adaptive SPL on.
+// up to the prepared largest block, for float and double samples and with adaptive SPL on; and
+// the product's whole chain at its default settings (the limiter's stages in the limiter
+// product) allocates nothing once prepared, from its first block.
 //
 // This file replaces the global allocation functions of the test program with counting ones;
 // they count only on a thread that armed them.
@@ -149,4 +151,27 @@ TEST(EngineProcessAllocation, NoneInSteadyOperation)
     EXPECT_EQ(steadyAllocations<float>(true, 0), 0) << "adaptive SPL";
     EXPECT_EQ(steadyAllocations<float>(true, 2), 0) << "delta";
     EXPECT_EQ(steadyAllocations<double>(true, 0), 0) << "double samples";
+}
+
+TEST(EngineProcessAllocation, DefaultChainNoneFromTheFirstBlock)
+{
+    constexpr int block = 512;
+    Loudness engine;
+    engine.prepareToPlay(48000.0, block, 2, 2);
+    juce::AudioBuffer<float> in(2, block), out(2, block);
+    std::mt19937 random(9);
+    std::normal_distribution<float> gauss(0.0f, 0.1f);
+    std::int64_t position = 0;
+    long counted = 0;
+    for (int b = 0; b < 4 * 48000 / block; ++b) // four seconds: every window fills and slides
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                in.setSample(c, i, gauss(random) * (b % 100 < 50 ? 1.0f : 0.1f));
+        const AllocationCounter counter;
+        engine.process(2, 2, in, in, out, position, false);
+        counted += counter.count();
+        position += block;
+    }
+    EXPECT_EQ(counted, 0);
 }
