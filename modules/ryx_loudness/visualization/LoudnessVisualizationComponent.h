@@ -237,6 +237,9 @@ public:
     juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) const;
     /** Every displayed range back to (-inf, +inf). */
     void resetValueRanges();
+    /** Limiter product: with an engine, forgets the held peak and minimum of every series of
+        its loudness history (the peak lines start afresh); nothing in the other products. */
+    void resetHistoryPeak() { m_historyGraph.resetHistoryPeak(); }
     /** How many role panels the layout shows, and a role's slot (-1: none). */
     int getPanelCount() const;
     int getPanelIndex(MeasurementType role) const;
