@@ -61,10 +61,9 @@ void LoudnessVisualizationComponent::appendStatusLines()
     if (outputType == 2)
         m_statusLines[1].push_back("delta");
 
-    // The engine publishes no vibe-check phase: it reads 0, the release phase.
     if (loudness->getBool(PLUGIN_PARAM_BOOL_VIBE_CHECK))
     {
-        const float vibePhase = 0.0f;
+        const float vibePhase = loudness->vibeCheckPhase.load(std::memory_order_relaxed);
         m_statusLines[1].push_back(vibePhase < 0.0f ? "vibe check: attack phase"
                                                     : "vibe check: release phase");
     }
