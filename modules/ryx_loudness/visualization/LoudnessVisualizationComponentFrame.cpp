@@ -167,6 +167,7 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
         area = m_visualizationArea;
         m_componentSize = m_handOverSize;
         m_frameMousePosition = m_mousePosition;
+        m_frameAreaGeneration = m_areaGeneration;
     }
     m_labelColour = lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_OUTPUT).getARGB();
     const auto renderWidth = static_cast<float>(surface.getRenderWidth());
@@ -214,6 +215,11 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
 
     // 14.
     m_panelRect = plot;
+
+    // The frame's role panels for the other threads, unless the area moved meanwhile.
+    const std::lock_guard<std::mutex> lock(m_handOverMutex);
+    if (m_frameAreaGeneration == m_areaGeneration)
+        m_publishedRoleRects = m_roleRects;
 }
 
 void LoudnessVisualizationComponent::drawPanelsGainContour(LoudnessRenderContext& context,
