@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ryx;
 using namespace ryx::test;
 
@@ -215,5 +217,38 @@ TEST(LimiterProcessOutput, EveryProcessedHopQueuesTheHistoryPointsOfItsMeasureme
         const auto& history = rig->getHistory();
         EXPECT_EQ(history.getPendingLoudnessPoints(), delta ? 0 : hops * (18 * 2 + 2 * 2));
         EXPECT_EQ(history.getPendingDeltaPoints(), delta ? hops * 2 : 0);
+    }
+}
+
+TEST(LimiterProcessOutput, VibeCheckPublishesItsPhase)
+{
+    // No stage limits: the vibe check alone moves the gain between -6 and +6 dB.
+    auto rig = std::make_unique<LimiterRig>(64, 480, 480);
+    rig->prepare(2, hostBlock);
+    const auto x = sine(2 * switchAt);
+    EXPECT_EQ((*rig)->vibeCheckPhase.load(), 0.0f) << "before any block";
+
+    std::vector<float> phases;
+    const auto record = [&](int) { phases.push_back((*rig)->vibeCheckPhase.load()); };
+    (*rig)->setBool(PLUGIN_PARAM_BOOL_VIBE_CHECK, true);
+    rig->render(x, hostBlock, record);
+    // Until the first hop runs nothing is published; then the gain goes down to the low turn
+    // first (the attack phase), then up, then down again, and every hop publishes a phase.
+    const auto first = std::find_if(phases.begin(), phases.end(), [](float p) { return p != 0.0f; });
+    ASSERT_NE(first, phases.end());
+    EXPECT_EQ(*first, -1.0f);
+    const auto firstUp = std::find(first, phases.end(), 1.0f);
+    ASSERT_NE(firstUp, phases.end());
+    EXPECT_NE(std::find(firstUp, phases.end(), -1.0f), phases.end());
+    EXPECT_TRUE(std::all_of(first, phases.end(), [](float p) { return p == -1.0f || p == 1.0f; }));
+
+    // Switched off, or on in bypass, no phase is published.
+    for (const bool bypass : {false, true})
+    {
+        (*rig)->setBool(PLUGIN_PARAM_BOOL_VIBE_CHECK, bypass);
+        (*rig)->setBypass(bypass);
+        phases.clear();
+        rig->render(sine(switchAt), hostBlock, record);
+        EXPECT_EQ(phases.back(), 0.0f) << bypass;
     }
 }

@@ -210,6 +210,39 @@ TEST_F(HistoryPlotTest, BarsAndHoverLinePerChannel)
         hasStatusLine(plot->getPublishedLabels().hoverTexts, "target: -14.00 LUFS short term (linked)"));
 }
 
+TEST_F(HistoryPlotTest, PeakLineHoldsThePeakUntilItIsReset)
+{
+    const int length =
+        engine().getHistory().getValues(MEASUREMENT_TARGET, LOUDNESS_WINDOW_SHORT_TERM).getLength();
+    ASSERT_GT(length, 0);
+    engine().setBool(PLUGIN_PARAM_BOOL_SHOW_HISTORY_PEAK, true);
+    // -10 dB has left the window by the time the graph is drawn.
+    push(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_TARGET, -10.0f, 1);
+    push(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_TARGET, -30.0f, length);
+    // The peak line: one pixel across the whole panel (range -66 .. 6 over 1000 px).
+    const auto peakLines = [this]
+    {
+        surface.flushed.clear();
+        drawFrame();
+        std::vector<float> centres;
+        for (const auto& quad : surface.flushed)
+            if (quad.rect.getHeight() == 1.0f && quad.rect.getWidth() > 500.0f)
+                centres.push_back(quad.rect.getCentreY());
+        return centres;
+    };
+    const auto at = [](float db) { return (db + 66.0f) / 72.0f * 1000.0f; };
+    auto lines = peakLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0], at(-10.0f), 0.01f);
+
+    plot->resetHistoryPeak();
+    EXPECT_TRUE(peakLines().empty());
+    push(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_TARGET, -25.0f, 1);
+    lines = peakLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0], at(-25.0f), 0.01f);
+}
+
 TEST_F(HistoryPlotTest, DeltaViewDrawsNoSourceHistory)
 {
     const int length =

@@ -274,6 +274,37 @@ TEST_F(VisualizationTest, BypassedAndDeltaLinesFollowTheOutputType)
     EXPECT_TRUE(hasStatusLine(component->getPublishedLabels().statusLines[1], "delta"));
 }
 
+TEST_F(VisualizationTest, VibeCheckLineShowsThePublishedPhase)
+{
+    struct PhaseCase
+    {
+        bool vibeCheck;
+        float phase;
+        const char* line; ///< null: no vibe-check line
+    };
+    const PhaseCase cases[] = {
+        {true, -1.0f, "vibe check: attack phase"},
+        {true, 1.0f, "vibe check: release phase"},
+        {true, 0.0f, "vibe check: release phase"},
+        {false, -1.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        engine().setBool(PLUGIN_PARAM_BOOL_VIBE_CHECK, c.vibeCheck);
+        engine().vibeCheckPhase.store(c.phase);
+        drawFrame();
+        const auto& lines = component->getStatusLines()[1];
+        const auto vibeLines = std::count_if(
+            lines.begin(), lines.end(), [](const juce::String& l) { return l.startsWith("vibe check"); });
+        EXPECT_EQ(vibeLines, c.line != nullptr ? 1 : 0) << c.vibeCheck << " " << c.phase;
+        if (c.line != nullptr)
+        {
+            EXPECT_TRUE(hasStatusLine(lines, c.line)) << c.phase;
+        }
+    }
+    engine().vibeCheckPhase.store(0.0f);
+}
+
 TEST_F(VisualizationTest, StatusTextIsTheFirstLineOfTheThirdList)
 {
     component->setStatusText("loading ...");

@@ -350,7 +350,11 @@ Loudness* LoudnessGuiStandard::getVisualizationEngine()
     return m_visualization != nullptr ? m_visualization->getEngine() : nullptr;
 }
 
-void LoudnessGuiStandard::resetHistoryPeak() {}
+void LoudnessGuiStandard::resetHistoryPeak()
+{
+    if (m_visualization != nullptr)
+        m_visualization->resetHistoryPeak();
+}
 
 void LoudnessGuiStandard::editThemeColour(juce::Component* picker, int role, const juce::String& roleName)
 {

@@ -364,6 +364,10 @@ public:
     std::atomic<float> windowedOutputPeak{-std::numeric_limits<float>::infinity()};
     std::atomic<float> contourGainDb{0.0f};
     std::atomic<float> lookaheadLoudness{-std::numeric_limits<float>::infinity()};
+    /** The limiter's vibe check: -1 while the gain moves down to its low turn (the attack phase),
+        1 while it moves up again, 0 while no vibe check runs (always 0 in the other products).
+        Written by the block processing only. */
+    std::atomic<float> vibeCheckPhase{0.0f};
 
     //==============================================================================================
     // LoudnessRangePresetTarget and LoudnessChannelArrangements::Context

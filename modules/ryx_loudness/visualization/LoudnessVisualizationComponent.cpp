@@ -2,6 +2,8 @@
 
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/engine/LoudnessInterfaceManager.h>
+#include <ryx_loudness/framework/PluginGlobals.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +57,10 @@ LoudnessVisualizationComponent::LoudnessVisualizationComponent(LoudnessInterface
     setName("LoudnessVisualizationComponent");
     setComponentID("LoudnessVisualizationComponent");
 
+    // The label metrics are the render thread's once the renderer is registered: made here
+    // before it is.
+    updateLabelMetrics();
+
     // 5. From the next frame on the editor calls this renderer.
     surface.addRenderer(this);
 
@@ -66,7 +72,6 @@ LoudnessVisualizationComponent::LoudnessVisualizationComponent(LoudnessInterface
 
     // 7.
     startTimer(kTimerIntervalMs);
-    updateLabelMetrics();
 }
 
 LoudnessVisualizationComponent::~LoudnessVisualizationComponent()
@@ -115,9 +120,12 @@ void LoudnessVisualizationComponent::interfacesChanged()
         loudness->addListener(this);
         listenedEngine = loudness;
     }
-    // The label font comes from the (new) look-and-feel manager at the next metrics update.
-    m_labelFontScale = 0.0f;
-    updateLabelMetrics();
+    // The label font comes from the (new) look-and-feel manager: the next frame reloads it;
+    // the layout gets the label sizes of that font now.
+    m_labelFontStale.store(true);
+    if (lookAndFeelManager != nullptr)
+        publishAxisLabelSize(axisLabelSizeOf(
+            lookAndFeelManager->getMonospacedFont(kLabelFontHeight * PluginGlobals::getScaleFactorAxis())));
 }
 
 void LoudnessVisualizationComponent::managerDetached(LoudnessInterfaceManager*)
@@ -172,7 +180,8 @@ void LoudnessVisualizationComponent::setVisualizationArea(const juce::Rectangle<
         const std::lock_guard<std::mutex> lock(m_handOverMutex);
         m_visualizationArea = area;
         m_cachedImageValid = false;
-        m_roleRects = {};
+        m_publishedRoleRects = {};
+        ++m_areaGeneration;
     }
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
@@ -220,11 +229,36 @@ LoudnessVisualizationComponent::getAreaWithoutAxisLabels(juce::Rectangle<float> 
         default:
             return area;
     }
+    const auto labels = juce::Point<float>{getAxisLabelWidth(), getAxisLabelHeight()};
     if (lessWidth)
-        area.setWidth(std::max(0.0f, area.getWidth() - m_axisLabelWidth));
+        area.setWidth(std::max(0.0f, area.getWidth() - labels.x));
     if (lessHeight)
-        area.setHeight(std::max(0.0f, area.getHeight() - m_axisLabelHeight));
+        area.setHeight(std::max(0.0f, area.getHeight() - labels.y));
     return area;
+}
+
+LoudnessVisualizationComponent::RoleRects LoudnessVisualizationComponent::getRoleRects() const
+{
+    const std::lock_guard<std::mutex> lock(m_handOverMutex);
+    return m_publishedRoleRects;
+}
+
+float LoudnessVisualizationComponent::getAxisLabelWidth() const
+{
+    const std::lock_guard<std::mutex> lock(m_handOverMutex);
+    return m_publishedAxisLabelSize.x;
+}
+
+float LoudnessVisualizationComponent::getAxisLabelHeight() const
+{
+    const std::lock_guard<std::mutex> lock(m_handOverMutex);
+    return m_publishedAxisLabelSize.y;
+}
+
+void LoudnessVisualizationComponent::publishAxisLabelSize(juce::Point<float> size)
+{
+    const std::lock_guard<std::mutex> lock(m_handOverMutex);
+    m_publishedAxisLabelSize = size;
 }
 
 void LoudnessVisualizationComponent::resetValueRanges()

@@ -233,10 +233,14 @@ public:
     /** The whole component as the plot (the visualization-only view). */
     void setVisualizationAreaToBounds();
     juce::Rectangle<float> getVisualizationArea() const;
-    /** `area` less the space of the shown axis labels (by `rasterOrientation`), never below 0. */
+    /** `area` less the space of the shown axis labels (by `rasterOrientation`), never below 0.
+        Any thread (the label sizes as last published). */
     juce::Rectangle<float> getAreaWithoutAxisLabels(juce::Rectangle<float> area) const;
     /** Every displayed range back to (-inf, +inf). */
     void resetValueRanges();
+    /** Limiter product: with an engine, forgets the held peak and minimum of every series of
+        its loudness history (the peak lines start afresh); nothing in the other products. */
+    void resetHistoryPeak() { m_historyGraph.resetHistoryPeak(); }
     /** How many role panels the layout shows, and a role's slot (-1: none). */
     int getPanelCount() const;
     int getPanelIndex(MeasurementType role) const;
@@ -310,10 +314,10 @@ public:
     //==============================================================================================
     // State read by the panel drawers, the labels and tests
     ValueRanges& getValueRanges() noexcept { return m_valueRanges; }
-    const std::array<juce::Rectangle<float>, kMeasurementTypeCount>& getRoleRects() const noexcept
-    {
-        return m_roleRects;
-    }
+    using RoleRects = std::array<juce::Rectangle<float>, kMeasurementTypeCount>;
+    /** The role panels (component pixels) of the last frame drawn for the current plot area;
+        empty ones after the area changed until the next frame. Any thread. */
+    RoleRects getRoleRects() const;
     std::vector<PanelAxisSpec>& getPanelAxes() noexcept { return m_panelAxes; }
     const std::array<std::vector<juce::String>, 4>& getStatusLines() const noexcept { return m_statusLines; }
     ValueLabels getPublishedLabels() const;
@@ -327,8 +331,11 @@ public:
     std::size_t getQuadBatchCount() const noexcept { return m_quadBatchCount; }
     const QuadBatchRecord& getQuadBatch(std::size_t index) const { return m_quadBatches[index]; }
     juce::Point<float> getMousePosition() const;
-    float getAxisLabelWidth() const noexcept { return m_axisLabelWidth; }
-    float getAxisLabelHeight() const noexcept { return m_axisLabelHeight; }
+    /** The width of the vertical-axis labels and the height of the horizontal-axis labels, as
+        last published by the constructor, a new bundle or a frame. Any thread. */
+    float getAxisLabelWidth() const;
+    float getAxisLabelHeight() const;
+    /** Render thread (and the constructor): the label metrics the frame draws with. */
     float getLabelLineHeight() const noexcept { return m_labelLineHeight; }
     const juce::Font& getLabelFont() const noexcept { return m_labelFont; }
     /** Limiter product: whether the plot's thresholds and ranges may be edited: never while
@@ -388,7 +395,8 @@ public:
 protected:
     // Hooks of the panel drawers; each one draws nothing here.
     /** Label metrics from the label font: line height plus twice the padding, the width of
-        " - -140.00 " and twice the line height. */
+        " - -140.00 " and twice the line height; publishes the axis-label sizes. Render thread
+        (and the constructor before the renderer is registered). */
     virtual void updateLabelMetrics();
     /** Narrows `panel` by the axis-label margins of a panel kind and records its axes. */
     virtual void reserveAxisMargins(juce::Rectangle<float>& panel, MeasurementType kind);
@@ -465,6 +473,9 @@ private:
     void drawRasterRows(LoudnessFrameRecord& frame, juce::Rectangle<float> plot, int strips, int panelCount,
                         MeasurementType role, int layoutMode, int rasterType);
     void installOverlayHandlers();
+    /** The axis-label sizes (width of the vertical, height of the horizontal labels) of a font. */
+    juce::Point<float> axisLabelSizeOf(const juce::Font& font) const;
+    void publishAxisLabelSize(juce::Point<float> size);
 
     std::unique_ptr<LoudnessRenderSurface> ownedSurface;
     LoudnessRenderSurface& surface;
@@ -478,7 +489,8 @@ private:
     ValueRanges m_valueRanges{};
     double m_lastRangeUpdateMs = -std::numeric_limits<double>::infinity();
     double m_rangeNowMs = 0.0;
-    std::array<juce::Rectangle<float>, kMeasurementTypeCount> m_roleRects{};
+    /** Render thread: the role panels of the frame being drawn. */
+    RoleRects m_roleRects{};
     juce::uint32 m_labelColour = 0;
     float m_labelLineHeight = 0.0f, m_labelColumnWidth = 0.0f, m_axisLabelWidth = 0.0f,
           m_axisLabelHeight = 0.0f;
@@ -522,6 +534,16 @@ private:
         them at its start. */
     mutable std::mutex m_handOverMutex;
     juce::Point<int> m_handOverSize;
+    /** Under m_handOverMutex: counts the area changes, so that a frame publishes its role
+        panels only when the area it drew is still the current one. */
+    std::uint64_t m_areaGeneration = 0;
+    /** Render thread: the area generation the current frame read. */
+    std::uint64_t m_frameAreaGeneration = 0;
+    /** Under m_handOverMutex: the role panels and axis-label sizes for other threads. */
+    RoleRects m_publishedRoleRects{};
+    juce::Point<float> m_publishedAxisLabelSize;
+    /** Set when a new bundle may bring another label font; the next frame reloads it. */
+    std::atomic<bool> m_labelFontStale{false};
     /** The component's size as the current frame read it. */
     juce::Point<int> m_componentSize;
     /** Look-ahead queue sizes and pending samples of the last frame that could read them. */

@@ -61,10 +61,9 @@ void LoudnessVisualizationComponent::appendStatusLines()
     if (outputType == 2)
         m_statusLines[1].push_back("delta");
 
-    // The engine publishes no vibe-check phase: it reads 0, the release phase.
     if (loudness->getBool(PLUGIN_PARAM_BOOL_VIBE_CHECK))
     {
-        const float vibePhase = 0.0f;
+        const float vibePhase = loudness->vibeCheckPhase.load(std::memory_order_relaxed);
         m_statusLines[1].push_back(vibePhase < 0.0f ? "vibe check: attack phase"
                                                     : "vibe check: release phase");
     }
@@ -168,6 +167,7 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
         area = m_visualizationArea;
         m_componentSize = m_handOverSize;
         m_frameMousePosition = m_mousePosition;
+        m_frameAreaGeneration = m_areaGeneration;
     }
     m_labelColour = lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_OUTPUT).getARGB();
     const auto renderWidth = static_cast<float>(surface.getRenderWidth());
@@ -215,6 +215,11 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
 
     // 14.
     m_panelRect = plot;
+
+    // The frame's role panels for the other threads, unless the area moved meanwhile.
+    const std::lock_guard<std::mutex> lock(m_handOverMutex);
+    if (m_frameAreaGeneration == m_areaGeneration)
+        m_publishedRoleRects = m_roleRects;
 }
 
 void LoudnessVisualizationComponent::drawPanelsGainContour(LoudnessRenderContext& context,

@@ -52,10 +52,16 @@ std::vector<juce::String> labelsDistinct(const std::vector<juce::String>& texts)
 } // namespace
 
 //==================================================================================================
+juce::Point<float> LoudnessVisualizationComponent::axisLabelSizeOf(const juce::Font& font) const
+{
+    return {font.getStringWidthFloat(kLabelsColumnText), 2.0f * (2.0f * m_labelPadding + font.getHeight())};
+}
+
 void LoudnessVisualizationComponent::updateLabelMetrics()
 {
     const float scale = PluginGlobals::getScaleFactorAxis();
-    if (lookAndFeelManager != nullptr && scale != m_labelFontScale)
+    const bool stale = m_labelFontStale.exchange(false);
+    if (lookAndFeelManager != nullptr && (stale || scale != m_labelFontScale))
     {
         m_labelFont = lookAndFeelManager->getMonospacedFont(kLabelFontHeight * scale);
         m_labelFontScale = scale;
@@ -65,6 +71,7 @@ void LoudnessVisualizationComponent::updateLabelMetrics()
     m_axisLabelWidth = m_labelColumnWidth;
     m_axisLabelHeight = 2.0f * m_labelLineHeight;
     m_labelSpacing = kLabelsGridAlpha;
+    publishAxisLabelSize({m_axisLabelWidth, m_axisLabelHeight});
 }
 
 void LoudnessVisualizationComponent::reserveAxisMargins(juce::Rectangle<float>& panel, MeasurementType kind)

@@ -44,6 +44,15 @@ void LoudnessHistoryValues::clear()
     runningMin.clear();
 }
 
+void LoudnessHistoryValues::resetPeakHold() noexcept
+{
+    for (auto& ch : channels)
+    {
+        ch.largest = kNoLevel;
+        ch.smallest = kAboveAnyLevel;
+    }
+}
+
 void LoudnessHistoryValues::forget(Channel& ch, float value) noexcept
 {
     if (std::isfinite(value))

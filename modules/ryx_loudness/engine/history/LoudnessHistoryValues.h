@@ -21,6 +21,10 @@ public:
     /** Empties every ring and statistic; largest -inf, smallest +inf. */
     void clear();
 
+    /** Forgets the largest and smallest value since the last clear (-inf and +inf); the values
+        and the statistics over them stay. */
+    void resetPeakHold() noexcept;
+
     /** Appends a value; when the ring is full the oldest value is overwritten and returned.
         Statistics skip infinite values (which still take their place in the window). */
     std::optional<float> push(int channel, float value);

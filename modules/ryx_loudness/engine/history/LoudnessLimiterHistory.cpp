@@ -237,6 +237,16 @@ void LoudnessLimiterHistory::clearValues()
             ring.clear();
 }
 
+void LoudnessLimiterHistory::resetPeakHold() noexcept
+{
+    for (auto& role : rings)
+        for (auto& ring : role)
+            ring.values.resetPeakHold();
+    for (auto& row : deltaRings)
+        for (auto& ring : row)
+            ring.values.resetPeakHold();
+}
+
 //==================================================================================================
 const LoudnessLimiterHistory::Ring* LoudnessLimiterHistory::findRing(int role, int type) const noexcept
 {

@@ -137,6 +137,10 @@ public:
     /** Empties the rings and statistics of every role, type and difference row (histograms stay). */
     void clearValues();
 
+    /** Forgets the largest and smallest value of every role, type and difference row; the rings
+        and their statistics stay. */
+    void resetPeakHold() noexcept;
+
     //==============================================================================================
     // Reading
 

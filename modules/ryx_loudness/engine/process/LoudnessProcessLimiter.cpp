@@ -143,6 +143,8 @@ public:
 
         bool anyProcessed = false;
         float lastReached = 0.0f;
+        // The phase the first processed channel aims at next (0 while no vibe check runs).
+        float vibePhase = 0.0f;
         for (int j = 0; j < channels && static_cast<size_t>(j) < limiter.channels.size(); ++j)
         {
             const int slot = j % slots;
@@ -178,6 +180,8 @@ public:
                     limiter.stageContext, limiter.gainReadouts, dry, out, hop);
                 engine.setFloat(PLUGIN_PARAM_FLOAT_GAIN_REDUCTION, std::isfinite(reached) ? reached : 0.0f);
                 lastReached = reached;
+                if (block.gain.vibeCheck && !bypass && vibePhase == 0.0f)
+                    vibePhase = state.vibePhaseLow ? -1.0f : 1.0f;
 
                 if (outputType == 2)
                 {
@@ -208,6 +212,7 @@ public:
         else
             readouts.appliedGainDb.store(lastReached, std::memory_order_relaxed);
         readouts.gainStepDb.store(limiter.gainReadouts.gainStep, std::memory_order_relaxed);
+        engine.vibeCheckPhase.store(vibePhase, std::memory_order_relaxed);
         readouts.gainErrorAverageDb.store(limiter.gainReadouts.gainErrorAverage, std::memory_order_relaxed);
     }
 

@@ -314,12 +314,22 @@ void LoudnessHistoryGraph::renderHistory(LoudnessRenderContext& context, int cha
                                   : juce::Rectangle<float>{area.getX(), p - 0.5f, area.getWidth(), 1.0f};
             surface.addQuad(rect, lineColour.getARGB(), 0, 0, 0);
         };
-        line(values.getMax(channel));
+        // The held extremes since the last clear or peak reset, not those of the window.
+        line(values.getLargest(channel));
         if (delta)
-            line(values.getMin(channel));
+            line(values.getSmallest(channel));
     }
     surface.useComponentImageProgram();
     surface.flushQuads();
+}
+
+void LoudnessHistoryGraph::resetHistoryPeak()
+{
+    auto* engine = owner.loudness;
+    if (engine == nullptr)
+        return;
+    const std::lock_guard<std::mutex> lock(engine->getHistoryMutex());
+    engine->getHistory().resetPeakHold();
 }
 
 //==================================================================================================

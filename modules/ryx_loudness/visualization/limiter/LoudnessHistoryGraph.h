@@ -94,6 +94,9 @@ public:
                        const juce::Rectangle<float>& area);
     /** The displayed value ranges of this frame from the loudness histograms. */
     void updateAutoRanges(LoudnessLimiterHistory& history);
+    /** Forgets the held peak and minimum of every history series, under the engine's history
+        mutex; nothing without an engine. Message thread. */
+    void resetHistoryPeak();
 
     std::size_t getCacheSize() const noexcept { return caches.size(); }
 
@@ -112,6 +115,7 @@ struct LoudnessHistoryGraphPlaceholder
     {
     }
     template <class History> void updateAutoRanges(History&) noexcept {}
+    void resetHistoryPeak() noexcept {}
 };
 
 using LoudnessVisualizationHistoryGraph =
