@@ -1,10 +1,11 @@
 // The editor's OpenGL frame at 1024 x 576: frames per second while a renderer draws eight raster
 // panels of 512 buckets a frame and asks for the next frame as soon as one is shown, the same with
-// the context rendering back to back (argument: the number of panels, 0 or 8), and the process's
-// CPU load while the editor sits idle (nothing repaints). Run under a display (xvfb-run on a server;
-// Mesa's llvmpipe renders there). Counters: "fps" frames per second of wall time;
-// "cpu_ms_per_frame" process CPU time (all threads) per frame; "idle_cpu_pct" process CPU time
-// over wall time in percent of one core.
+// the context rendering back to back (argument: the number of panels, 0 or 8), and the frames
+// and CPU load of an editor that shows with nothing repainting (the display's frame clock alone)
+// and of the same editor hidden. Run under a display (xvfb-run on a server; Mesa's llvmpipe
+// renders there). Counters: "fps" frames per second of wall time; "cpu_ms_per_frame" process CPU
+// time (all threads) per frame; "showing_fps", "hidden_fps" frames per second and
+// "showing_cpu_pct", "hidden_cpu_pct" process CPU time over wall time in percent of one core.
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
@@ -163,13 +164,15 @@ void EditorFramesContinuous(benchmark::State& state)
     state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / frames;
 }
 
-void EditorIdleCpu(benchmark::State& state)
+void EditorShowingAndHidden(benchmark::State& state)
 {
+    // Nothing repaints and no audio runs: what the frame clock alone costs while the editor
+    // shows (a frame at the display's rate), and what is left once it is hidden.
     const juce::ScopedJuceInitialiser_GUI gui;
     EditorOnDesktop desktop;
     // Let the opening settle (layout, first component layer) before measuring.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-    for (auto _ : state)
+    const auto measure = [&desktop](const char* fpsName, const char* cpuName, benchmark::State& s)
     {
         const auto frames0 = desktop.renderer->getFramesRendered();
         const double cpu0 = processCpuSeconds();
@@ -177,8 +180,17 @@ void EditorIdleCpu(benchmark::State& state)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(3000);
         const double cpu = processCpuSeconds() - cpu0;
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-        state.counters["idle_cpu_pct"] = 100.0 * cpu / wall;
-        state.counters["idle_frames"] = static_cast<double>(desktop.renderer->getFramesRendered() - frames0);
+        s.counters[fpsName] = static_cast<double>(desktop.renderer->getFramesRendered() - frames0) / wall;
+        s.counters[cpuName] = 100.0 * cpu / wall;
+    };
+    for (auto _ : state)
+    {
+        desktop.editor->setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        measure("showing_fps", "showing_cpu_pct", state);
+        desktop.editor->setVisible(false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        measure("hidden_fps", "hidden_cpu_pct", state);
     }
 }
 } // namespace
@@ -190,6 +202,6 @@ BENCHMARK(EditorFramesContinuous)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK(EditorIdleCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(EditorShowingAndHidden)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

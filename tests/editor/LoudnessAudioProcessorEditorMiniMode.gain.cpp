@@ -1,9 +1,11 @@
 // The gain product's mini mode: a fixed 200 x 180 editor that keeps the stored size for its
-// return, a scale change inside it, and the standalone window's title bar.
+// return, a scale change inside it, the standalone window's title bar, and the plot's mouse
+// gestures after a round trip through mini mode.
 
 #include "editor/EditorTestSupport.h"
 #include "support/TestArtefacts.h"
 
+#include <ryx_loudness/editor/LoudnessGuiStandard.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/processor/LoudnessEditorLimits.h>
 
@@ -22,6 +24,26 @@ void setMiniMode(EditorRig& rig, LoudnessAudioProcessorEditor& editor, bool on)
     rig.engine().setMiniMode(on);
     const int width = on ? LoudnessEditorLimits::miniWidth : LoudnessEditorLimits::minWidth;
     test::pumpUntil([&] { return on ? editor.getWidth() == width : editor.getWidth() >= width; });
+}
+
+using Source = juce::MouseInputSource::InputSourceType;
+
+/** A click of `button` at a point of the editor, through its window as the mouse sends it;
+    `time` is the event time in ms (two clicks close in time make a double click). */
+void clickAt(LoudnessAudioProcessorEditor& editor, juce::Point<float> at, juce::ModifierKeys button,
+             juce::int64 time)
+{
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->handleMouseEvent(Source::mouse, at, {}, 0.0f, 0.0f, time);
+    peer->handleMouseEvent(Source::mouse, at, button, 0.0f, 0.0f, time + 1);
+    peer->handleMouseEvent(Source::mouse, at, {}, 0.0f, 0.0f, time + 2);
+}
+
+/** The centre of a component in the editor's coordinates. */
+juce::Point<float> centreOf(LoudnessAudioProcessorEditor& editor, juce::Component& component)
+{
+    return editor.getLocalPoint(&component, component.getLocalBounds().getCentre()).toFloat();
 }
 } // namespace
 
@@ -141,5 +163,52 @@ TEST_F(EditorTest, MiniModeHidesTheStandaloneWindowsTitleAndButtons)
         EXPECT_FALSE(button->getBounds().isEmpty());
     }
     window.clearContentComponent();
+}
+TEST_F(EditorTest, ThePlotTakesItsMouseGesturesAgainAfterARoundTripThroughMiniMode)
+{
+    EditorRig rig(false);
+    rig.processor->editorWidth = 1024;
+    rig.processor->editorHeight = 576;
+    auto& editor = rig.open();
+    test::pump(200);
+    auto& view = editor.getGui()->getMainView();
+    ASSERT_NE(view.m_visualization, nullptr);
+    auto& plot = *view.m_visualization;
+    auto time = juce::Time::getCurrentTime().toMilliseconds();
+
+    // Into mini mode with the header's button and back with the expand button, as a user does.
+    auto* miniButton = editor.getGui()->getMiniModeButton();
+    ASSERT_NE(miniButton, nullptr);
+    clickAt(editor, centreOf(editor, *miniButton), juce::ModifierKeys::leftButtonModifier, time);
+    ASSERT_TRUE(test::pumpUntil([&] { return editor.getWidth() == LoudnessEditorLimits::miniWidth; }));
+    test::pump(100);
+    auto* expand = view.getExpandButton();
+    ASSERT_NE(expand, nullptr);
+    time += 1000;
+    clickAt(editor, centreOf(editor, *expand), juce::ModifierKeys::leftButtonModifier, time);
+    ASSERT_TRUE(test::pumpUntil([&] { return editor.getWidth() >= LoudnessEditorLimits::minWidth; }));
+    test::pump(200);
+    EXPECT_FALSE(rig.engine().getMiniMode());
+    EXPECT_TRUE(plot.isVisible());
+
+    const auto area = plot.getVisualizationArea();
+    ASSERT_FALSE(area.isEmpty());
+    const auto inside = editor.getLocalPoint(&plot, area.getCentre());
+
+    // A right click inside the plot area opens the visualizer menu.
+    const auto menuOpen = []
+    { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
+    time += 1000;
+    clickAt(editor, inside, juce::ModifierKeys::rightButtonModifier, time);
+    EXPECT_TRUE(test::pumpUntil(menuOpen, 2000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    test::pumpUntil([&menuOpen] { return !menuOpen(); });
+
+    // A double click enters the visualization-only view.
+    time += 1000;
+    clickAt(editor, inside, juce::ModifierKeys::leftButtonModifier, time);
+    clickAt(editor, inside, juce::ModifierKeys::leftButtonModifier, time + 50);
+    test::pump(100);
+    EXPECT_TRUE(view.isVisualizationOnly());
 }
 } // namespace ryx

@@ -397,6 +397,53 @@ TEST_F(EditorTest, ThemeColourChangesRefreshOnceWhateverHowManyChanged)
     EXPECT_FALSE(r.editor->fullRefreshPending.load());
 }
 
+TEST_F(EditorTest, SliderValueBoxesTakeTheNewThemesTextColour)
+{
+    ViewRig r(test::buildsOfThisProduct().front());
+    auto& view = r.view();
+    auto& engine = r.engine();
+    test::pump(100);
+    // The text boxes of every slider the main view holds, made before the change.
+    const auto valueBoxOf = [](juce::Slider& slider) -> juce::Label*
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                return label;
+        return nullptr;
+    };
+    std::vector<juce::Slider*> sliders;
+    for (int i = 0; i < kPluginParamFloatCount; ++i)
+        if (auto* slider = view.m_components.getFloatControl(i);
+            slider != nullptr && slider->getTextBoxPosition() != juce::Slider::NoTextBox)
+            sliders.push_back(slider);
+    ASSERT_FALSE(sliders.empty());
+
+    // Theme changes as the user makes them: the dark-mode switch both ways, and the output
+    // colour (the text colour of both schemes) set on the theme page.
+    auto& darkMode = *view.m_components.getBoolControl(PLUGIN_PARAM_BOOL_PREFER_DARK);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"dark mode switched",
+         [&] { darkMode.setToggleState(!darkMode.getToggleState(), juce::sendNotificationSync); }},
+        {"dark mode switched back",
+         [&] { darkMode.setToggleState(!darkMode.getToggleState(), juce::sendNotificationSync); }},
+        {"output colour dark", [&] { engine.setFloat(PLUGIN_PARAM_FLOAT_OUTPUT_R, 0.0f); }},
+        {"output colour light", [&] { engine.setFloat(PLUGIN_PARAM_FLOAT_OUTPUT_R, 255.0f); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE(name);
+        change();
+        test::pump(200);
+        for (auto* slider : sliders)
+        {
+            auto* box = valueBoxOf(*slider);
+            ASSERT_NE(box, nullptr);
+            const auto wanted = slider->getLookAndFeel().findColour(juce::Slider::textBoxTextColourId);
+            EXPECT_EQ(box->findColour(juce::Label::textColourId), wanted) << slider->getName();
+        }
+    }
+}
+
 TEST_F(EditorTest, CommandsBeforeTheAttachSequenceChangeNothing)
 {
     EditorRig rig(false);
@@ -969,6 +1016,45 @@ TEST_F(EditorTest, UpdateAndAboutPagesShowTheirPartsInTheMainView)
         ASSERT_TRUE(test::writeArtefactPng(frame, juce::String("editor/main-view-") +
                                                       RyxProduct::processorName + "-" + name)
                         .existsAsFile());
+    }
+}
+TEST_F(EditorTest, TheAboutPageShowsTheFormatImageOfItsBuildBesideTheLogo)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        juce::AudioProcessor::WrapperType wrapper;
+        bool formatImage;
+    };
+    std::vector<Case> cases{{"AAX", false, juce::AudioProcessor::wrapperType_AAX, false},
+                            {"VST3", false, juce::AudioProcessor::wrapperType_VST3, true}};
+    if constexpr (RyxProduct::kind != ProductKind::limiter)
+        cases.push_back({"standalone", true, juce::AudioProcessor::wrapperType_Standalone, true});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EditorRig rig(c.standalone);
+        if (!c.standalone)
+            rig.processor = test::makePluginOfWrapper(c.wrapper);
+        rig.processor->editorWidth = 1024;
+        rig.processor->editorHeight = 576;
+        auto& editor = rig.open();
+        auto& view = editor.getGui()->getMainView();
+        view.m_mainTabs->setCurrentTabIndex(view.getTabIndex(LoudnessGuiTab::pageAbout));
+        test::pump();
+        ASSERT_NE(view.m_updateAboutParts, nullptr);
+        auto* format = view.m_updateAboutParts->getFormatImage();
+        ASSERT_EQ(format != nullptr, c.formatImage);
+        if (format == nullptr)
+            continue;
+        // The badge of the build, laid out on the page right of the logo.
+        const auto* badge = view.getVstBadge() != nullptr ? view.getVstBadge() : view.getAsioBadge();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(format->getImage().getWidth(), badge->getImage().getWidth());
+        EXPECT_TRUE(format->isVisible());
+        EXPECT_TRUE(view.getLocalBounds().contains(format->getBounds()));
+        EXPECT_GT(format->getX(), view.m_updateAboutParts->getLogo().getRight());
     }
 }
 } // namespace ryx

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ryx
 {
 namespace
@@ -192,4 +194,44 @@ TEST(LoudnessLookAndFeelScheme, RecedeAndStandOutMoveOppositeWaysAndKeepAlpha)
     }
 }
 } // namespace
+TEST(LoudnessLookAndFeelScheme, TableHeadersAreDrawnInTheSchemeNotInJucesGrey)
+{
+    for (const auto& c : schemeCases)
+    {
+        SCOPED_TRACE(c.name);
+        LoudnessLookAndFeelManager manager;
+        LoudnessParams params;
+        test::loadThemeColours(manager, params, c.colours, false);
+        LoudnessLookAndFeel laf(&manager, c.role);
+        EXPECT_EQ(laf.findColour(juce::TableHeaderComponent::backgroundColourId), laf.getBackgroundColour());
+        EXPECT_EQ(laf.findColour(juce::TableHeaderComponent::textColourId), laf.getForegroundColour());
+
+        // A header as a table shows it, on an opaque background of the theme.
+        juce::TableHeaderComponent header;
+        header.setLookAndFeel(&laf);
+        header.addColumn("Product", 1, 120);
+        header.addColumn("Current Version", 2, 120);
+        header.setSortColumnId(1, true);
+        header.setBounds(0, 0, 240, 28);
+        juce::Image image(juce::Image::ARGB, 240, 28, true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(laf.getBackgroundColour());
+            header.paintEntireComponent(g, false);
+        }
+        header.setLookAndFeel(nullptr);
+        // The header's body (away from the text, the column edges and the bottom line).
+        EXPECT_EQ(image.getPixelAt(200, 2), laf.getBackgroundColour().withAlpha(1.0f));
+        // The sort arrow of the first column stands out from the background towards the text
+        // colour (JUCE draws it black, which a dark scheme hides).
+        const float background = laf.getBackgroundColour().getBrightness();
+        const float towardsText = laf.getForegroundColour().getBrightness() > background ? 1.0f : -1.0f;
+        float strongest = 0.0f;
+        for (int y = 0; y < 27; ++y)
+            for (int x = 104; x < 118; ++x)
+                strongest =
+                    std::max(strongest, towardsText * (image.getPixelAt(x, y).getBrightness() - background));
+        EXPECT_GT(strongest, 0.2f);
+    }
+}
 } // namespace ryx

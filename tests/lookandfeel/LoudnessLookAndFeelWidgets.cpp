@@ -485,6 +485,33 @@ TEST_F(LoudnessLookAndFeelWidgets, SliderLayoutAndValueBoxThroughTheLookAndFeel)
     knob.setLookAndFeel(nullptr);
 }
 
+TEST_F(LoudnessLookAndFeelWidgets, AValueBoxMadeBeforeAThemeChangeShowsTheNewTextColour)
+{
+    auto& lf = light();
+    juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+    slider.setLookAndFeel(&lf);
+    slider.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 90, 22);
+    std::unique_ptr<juce::Label> box(lf.createSliderTextBox(slider));
+    EXPECT_EQ(box->findColour(juce::Label::textColourId), lf.findColour(juce::Slider::textBoxTextColourId));
+
+    // The dark theme comes in: the same instance derives its colours again, nothing re-themes
+    // the box.
+    test::loadThemeColours(lightManager, lightParams, test::darkTheme, false);
+    const auto text = lf.findColour(juce::Slider::textBoxTextColourId);
+    EXPECT_EQ(box->findColour(juce::Label::textColourId), text);
+    EXPECT_EQ(box->findColour(juce::TextEditor::textColourId), text);
+
+    // A slider's own text colour stays its own.
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::red);
+    std::unique_ptr<juce::Label> own(lf.createSliderTextBox(slider));
+    test::loadThemeColours(lightManager, lightParams, test::lightTheme, false);
+    EXPECT_EQ(own->findColour(juce::Label::textColourId), juce::Colours::red);
+
+    own->setLookAndFeel(nullptr);
+    box->setLookAndFeel(nullptr);
+    slider.setLookAndFeel(nullptr);
+}
+
 //==================================================================================================
 // Combo boxes and menus.
 

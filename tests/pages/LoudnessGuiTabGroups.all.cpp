@@ -7,6 +7,7 @@
 #include "pages/PagesLayoutSupport.h"
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,43 @@ TEST_F(PageGroups, VisualizationHeaderByRasterTypeAndPage)
         EXPECT_TRUE(holds(histogram, hold));
         EXPECT_TRUE(holds(histogram, visualRanges));
         EXPECT_TRUE(holds(histogram, view.findButton("<layers>viz")));
+    }
+}
+
+TEST_F(PageGroups, HeaderRowsLeaveTheirGroupsTitleInSight)
+{
+    // The widest rows: the histogram with its hold toggle, on every page with a plot and, in the
+    // gain and contour products, the contour row of the main page in both arrangements.
+    struct Case
+    {
+        int pageId;
+        const char* group;
+        int quelvanoMode;
+    };
+    std::vector<Case> cases{{LoudnessGuiTab::pageMain, "Visualization", 0},
+                            {LoudnessGuiTab::pageLoudness, "Visualization", 0},
+                            {LoudnessGuiTab::pageVisualization, "Visualization", 0}};
+    if constexpr (!test::kLimiterProduct)
+        cases.insert(cases.end(), {{LoudnessGuiTab::pageMain, "Contour", 0},
+                                   {LoudnessGuiTab::pageMain, "Contour", 2},
+                                   {LoudnessGuiTab::pageMain, "Visualization", 2}});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.group << " on page " << c.pageId << ", mode " << c.quelvanoMode);
+        test::LayoutRig rig(test::buildsOfThisProduct().front());
+        rig.engine().setInt(PLUGIN_PARAM_INT_RASTER_TYPE, test::kLimiterProduct ? 5 : 1, false);
+        rig.engine().setInt(PLUGIN_PARAM_INT_QUELVANO_MODE_V2, c.quelvanoMode, false);
+        rig.engine().setInt(PLUGIN_PARAM_INT_LOUDNESS_CONTOUR_TYPE, 4, false);
+        rig.showPage(c.pageId);
+        auto& group = rig.view->getGroup(c.group);
+        auto* lookAndFeel = dynamic_cast<LoudnessLookAndFeel*>(&group.getLookAndFeel());
+        ASSERT_NE(lookAndFeel, nullptr);
+        const auto title = lookAndFeel->getGroupTitleBox(group).translated(group.getX(), group.getY());
+        ASSERT_FALSE(title.isEmpty());
+        const auto row = headerRowFromTheRight(rig, c.group);
+        ASSERT_GE(row.size(), 3u);
+        for (auto* item : row)
+            EXPECT_FALSE(item->getBounds().intersects(title)) << item->getName() << " covers the title";
     }
 }
 

@@ -55,9 +55,11 @@ LoudnessAudioProcessorEditor::LoudnessAudioProcessorEditor(LoudnessAudioProcesso
 
     if (!isUnitTestMode())
     {
-        // Repainted on demand: a repaint of the component tree or a renderer asks for a frame.
-        // The context paints no components: the component layer is painted on the message
-        // thread after each repaint and drawn by the frame itself, over its own layers.
+        // The renderer's frame clock asks for a frame at the display's rate while the editor
+        // shows, so the context does not repaint continuously (a hidden or minimised editor
+        // renders nothing). The context paints no components: the component layer is painted
+        // on the message thread after each repaint and drawn by the frame itself, over its own
+        // layers.
         glRenderer = std::make_unique<LoudnessOpenGLRenderer>(*this);
         glRenderer->setEditorSize(getWidth(), getHeight());
         openGLContext.setRenderer(this);

@@ -120,8 +120,8 @@ void LoudnessAudioProcessorEditor::resetAfterParameterReset()
 {
     if (gui == nullptr)
         return;
-    // Slot buttons, copy button, the stored tabs of the main view and its page.
+    // Slot buttons, copy button, the stored tabs of the main view and its page; the limiter
+    // product also forgets its selected stage.
     gui->resetAfterParameterReset();
-    // The limiter product also clears its selected stage here once its inspector exists.
 }
 } // namespace ryx

@@ -43,7 +43,7 @@ class LoudnessGuiStandard : public LoudnessGuiTab,
                             public juce::KeyListener
 {
 public:
-    /** The visualization the main view holds (a stand-in until the plot is built). */
+    /** The visualization the main view holds: the plot of every page. */
     using Visualization = LoudnessVisualizationComponent;
 
     //==============================================================================================

@@ -66,10 +66,14 @@ LoudnessUpdateAboutParts* LoudnessGuiStandard::getUpdateAboutParts()
     if (m_updateAboutParts == nullptr && loudness != nullptr && m_interfaceManager != nullptr)
     {
         const auto* logo = getProductLogo();
+        // The format image is the badge of the build: VST in the VST and VST3 plug-ins, ASIO in
+        // the standalone program, none otherwise.
+        const auto* badge = getVstBadge() != nullptr ? getVstBadge() : getAsioBadge();
         m_updateAboutParts =
             std::make_unique<LoudnessUpdateAboutParts>(*m_interfaceManager, loudness->getLookAndFeelManager(),
                                                        LoudnessUpdateSettings::fromSettings(loudness),
-                                                       logo != nullptr ? logo->getImage() : juce::Image());
+                                                       logo != nullptr ? logo->getImage() : juce::Image(),
+                                                       badge != nullptr ? badge->getImage() : juce::Image());
         m_updateAboutParts->addTo(*this);
     }
     // The Update page takes a new table at each layout; its rows stay.

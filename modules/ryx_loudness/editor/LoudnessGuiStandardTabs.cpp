@@ -254,8 +254,13 @@ void LoudnessGuiStandard::refreshPage()
     for (const auto* name : gui_standard_tabs::hiddenGroups())
         getGroup(name).setVisible(false);
 
+    // Every page shows the plot (an empty plot area draws nothing); only the mini-mode page
+    // hides it again, so it returns with the first page after mini mode.
     if (m_visualization != nullptr)
+    {
         m_visualization->setBounds(getLocalBounds());
+        m_visualization->setVisible(true);
+    }
 
     if (loudness != nullptr && loudness->getMiniMode())
     {

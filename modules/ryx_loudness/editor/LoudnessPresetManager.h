@@ -72,7 +72,7 @@ public:
         out the group, the list and the button row. */
     void resized() override;
 
-    // juce::ListBoxModel (also the tab's table model, which the manager does not show).
+    // juce::ListBoxModel
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;

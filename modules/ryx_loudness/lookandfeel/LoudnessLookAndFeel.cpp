@@ -83,6 +83,11 @@ void LoudnessLookAndFeel::updateColourScheme()
                                                    juce::HyperlinkButton::textColourId})
         setColour(id, f);
     setColour(juce::Slider::thumbColourId, roleColour);
+    // Table headers (the update table's): the scheme, not JUCE's own light grey.
+    setColour(juce::TableHeaderComponent::backgroundColourId, b);
+    setColour(juce::TableHeaderComponent::textColourId, f);
+    setColour(juce::TableHeaderComponent::outlineColourId, f.withAlpha(light ? 0.12f : 0.1f));
+    setColour(juce::TableHeaderComponent::highlightColourId, f.withAlpha(0.1f));
 
     ++changeCounter;
 }

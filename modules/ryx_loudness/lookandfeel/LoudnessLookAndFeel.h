@@ -167,6 +167,13 @@ public:
     juce::Slider::SliderLayout getSliderLayout(juce::Slider& slider) override;
     /** JUCE's value box, centred, in the 13-pixel font, themed in this instance's role. */
     juce::Label* createSliderTextBox(juce::Slider& slider) override;
+    /** Where drawGroupComponentOutline draws the group's title, in the group's coordinates
+        (empty without a title). */
+    juce::Rectangle<int> getGroupTitleBox(juce::GroupComponent& group);
+    /** JUCE's column, with the sort arrow in the header's text colour (JUCE draws it black). */
+    void drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& header,
+                               const juce::String& columnName, int columnId, int width, int height,
+                               bool isMouseOver, bool isMouseDown, int columnFlags) override;
 
     /** A soft glow inside `shape`: three strokes of it moved by `offset`, clipped to the shape. */
     static void drawInnerGlow(juce::Graphics& g, const juce::Path& shape, juce::Colour colour, float radius,

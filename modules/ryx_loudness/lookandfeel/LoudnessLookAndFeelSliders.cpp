@@ -503,6 +503,15 @@ juce::Slider::SliderLayout LoudnessLookAndFeel::getSliderLayout(juce::Slider& sl
 juce::Label* LoudnessLookAndFeel::createSliderTextBox(juce::Slider& slider)
 {
     auto* label = LookAndFeel_V4::createSliderTextBox(slider);
+    // The text takes the look and feel's colour whenever it paints instead of the copy JUCE
+    // gave it here, so a box made before a theme change shows the new theme's text colour (the
+    // same colour as the slider's text-box colour of this look and feel). A colour the slider
+    // sets for itself stays.
+    if (!slider.isColourSpecified(juce::Slider::textBoxTextColourId))
+    {
+        label->removeColour(juce::Label::textColourId);
+        label->removeColour(juce::TextEditor::textColourId);
+    }
     label->setJustificationType(juce::Justification::centred);
     label->setFont(manager->getFont(13.0f));
     manager->applyLookAndFeel(role, label);

@@ -202,4 +202,45 @@ void LoudnessLookAndFeel::drawGroupComponentOutline(juce::Graphics& g, int width
                     .withMultipliedAlpha(a));
     g.drawText(text, box, juce::Justification::centred, true);
 }
+
+juce::Rectangle<int> LoudnessLookAndFeel::getGroupTitleBox(juce::GroupComponent& group)
+{
+    const auto text = group.getText();
+    if (text.isEmpty())
+        return {};
+    const juce::Font font = manager->getFont(14.0f);
+    return textgeometry::groupOutline(group.getWidth(), group.getHeight(), font.getAscent(), true,
+                                      font.getStringWidthFloat(text), group.getTextLabelPosition())
+        .titleBox;
+}
+
+void LoudnessLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& header,
+                                                const juce::String& columnName, int /*columnId*/, int width,
+                                                int height, bool isMouseOver, bool isMouseDown,
+                                                int columnFlags)
+{
+    const auto highlight = header.findColour(juce::TableHeaderComponent::highlightColourId);
+    if (isMouseDown)
+        g.fillAll(highlight);
+    else if (isMouseOver)
+        g.fillAll(highlight.withMultipliedAlpha(0.625f));
+
+    juce::Rectangle<int> area(width, height);
+    area.reduce(4, 0);
+    const auto text = header.findColour(juce::TableHeaderComponent::textColourId);
+    const int sorted =
+        juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards;
+    if ((columnFlags & sorted) != 0)
+    {
+        juce::Path arrow;
+        const bool forwards = (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0;
+        arrow.addTriangle(0.0f, 0.0f, 0.5f, forwards ? -0.8f : 0.8f, 1.0f, 0.0f);
+        g.setColour(text.withMultipliedAlpha(0.6f));
+        g.fillPath(arrow, arrow.getTransformToScaleToFit(
+                              area.removeFromRight(height / 2).reduced(2).toFloat(), true));
+    }
+    g.setColour(text);
+    g.setFont(manager->getFont(13.0f).boldened());
+    g.drawFittedText(columnName, area, juce::Justification::centredLeft, 1);
+}
 } // namespace ryx

@@ -64,7 +64,6 @@ LoudnessGuiTab::~LoudnessGuiTab()
     deltaButton.reset();
     bypassButton.reset();
     normalButton.reset();
-    updateTableListBox.reset();
     asioBadge.reset();
     vstBadge.reset();
     productLogo.reset();
@@ -80,11 +79,6 @@ void LoudnessGuiTab::managerDetached(LoudnessInterfaceManager* manager)
 {
     if (manager != nullptr)
         manager->detachObserver(&flexBoxCache);
-}
-
-void LoudnessGuiTab::interfacesChanged()
-{
-    updateRows.setColourSource(lookAndFeelManager);
 }
 
 juce::Component& LoudnessGuiTab::getMainViewComponent()
@@ -293,40 +287,5 @@ void LoudnessGuiTab::updateLookaheadSlider()
     slider->setEnabled(loudness->getInt(PLUGIN_PARAM_INT_LOOKAHEAD_MODE_V2) != 0 &&
                        loudness->getLookaheadBudget() != 0);
     slider->setTextValueSuffix(unitMs);
-}
-
-//==================================================================================================
-
-int LoudnessGuiTab::getNumRows()
-{
-    return updateRows.getNumRows();
-}
-
-void LoudnessGuiTab::paintRowBackground(juce::Graphics& g, int rowNumber, int width, int height,
-                                        bool rowIsSelected)
-{
-    updateRows.paintRowBackground(g, rowNumber, width, height, rowIsSelected);
-}
-
-void LoudnessGuiTab::paintCell(juce::Graphics& g, int rowNumber, int columnId, int width, int height,
-                               bool rowIsSelected)
-{
-    updateRows.paintCell(g, rowNumber, columnId, width, height, rowIsSelected);
-}
-
-juce::Component* LoudnessGuiTab::refreshComponentForCell(int rowNumber, int columnId, bool isRowSelected,
-                                                         juce::Component* existingComponentToUpdate)
-{
-    return updateRows.refreshComponentForCell(rowNumber, columnId, isRowSelected, existingComponentToUpdate);
-}
-
-int LoudnessGuiTab::getColumnAutoSizeWidth(int columnId)
-{
-    return updateRows.getColumnAutoSizeWidth(columnId);
-}
-
-void LoudnessGuiTab::sortOrderChanged(int newSortColumnId, bool isForwards)
-{
-    updateRows.sortOrderChanged(newSortColumnId, isForwards);
 }
 } // namespace ryx

@@ -13,7 +13,6 @@
 #include <ryx_loudness/pages/LoudnessGuiPlotArea.h>
 #include <ryx_loudness/pages/LoudnessGuiTabFeatures.h>
 #include <ryx_loudness/pages/LoudnessMainView.h>
-#include <ryx_loudness/pages/LoudnessUpdateTable.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,8 +44,7 @@ class LoudnessGuiTab
       public PluginOptionalBase<LoudnessGuiTabEqualizerFeature, false>,
       public PluginOptionalBase<LoudnessGuiTabLimiterFeature<LoudnessGuiTab>, RyxProduct::limiterBuild>,
       public PluginOptionalBase<LoudnessGuiTabOptimizerFeature, false>,
-      public juce::Timer,
-      public juce::TableListBoxModel
+      public juce::Timer
 {
 public:
     /** Period of the tab timer (limiter product only), ms. */
@@ -78,9 +76,6 @@ public:
     /** The pool observer joins (and leaves) the same manager. Overriders call these. */
     void managerAttached(LoudnessInterfaceManager* manager) override;
     void managerDetached(LoudnessInterfaceManager* manager) override;
-    /** The update table takes its colours from the bundle's look-and-feel manager. Overriders
-        call this. */
-    void interfacesChanged() override;
 
     //==============================================================================================
     // Shared controls
@@ -348,8 +343,6 @@ public:
     juce::ComboBox* getLoudnessTypeComboBox() const noexcept { return loudnessTypeComboBox.get(); }
     juce::ComboBox* getChannelIndexComboBox() const noexcept { return channelIndexComboBox.get(); }
     juce::TextButton* getChannelLinkButton() const noexcept { return channelLinkButton; }
-    /** The update rows and their table model. */
-    LoudnessUpdateTable& getUpdateTable() noexcept { return updateRows; }
 
     /** The compensation action button: a plain action button showing "Lock" while learning,
         else "Learn" for a stored compensation of 0 (within 0.01 dB) and "Reset" for any other,
@@ -361,17 +354,6 @@ public:
         overlay out again, refreshes the compensation gain's text and enablement and the
         compensation action button. Nothing on any other page or in the other products. */
     void timerCallback() override;
-
-    // juce::TableListBoxModel: the update table's model.
-    int getNumRows() override;
-    void paintRowBackground(juce::Graphics& g, int rowNumber, int width, int height,
-                            bool rowIsSelected) override;
-    void paintCell(juce::Graphics& g, int rowNumber, int columnId, int width, int height,
-                   bool rowIsSelected) override;
-    juce::Component* refreshComponentForCell(int rowNumber, int columnId, bool isRowSelected,
-                                             juce::Component* existingComponentToUpdate) override;
-    int getColumnAutoSizeWidth(int columnId) override;
-    void sortOrderChanged(int newSortColumnId, bool isForwards) override;
 
 protected:
     friend class LoudnessGuiTabLimiterFeature<LoudnessGuiTab>;
@@ -462,7 +444,6 @@ private:
     std::unique_ptr<juce::ImageComponent> productLogo;
     std::unique_ptr<juce::ImageComponent> vstBadge;
     std::unique_ptr<juce::ImageComponent> asioBadge;
-    std::unique_ptr<juce::TableListBox> updateTableListBox;
     std::unique_ptr<juce::ToggleButton> normalButton;
     std::unique_ptr<juce::ToggleButton> bypassButton;
     std::unique_ptr<juce::ToggleButton> deltaButton;
@@ -470,7 +451,6 @@ private:
     std::unique_ptr<juce::ComboBox> channelIndexComboBox;
 
     juce::TextButton* channelLinkButton = nullptr;
-    LoudnessUpdateTable updateRows;
     int currentPageId = 0;
 };
 } // namespace ryx

@@ -1,10 +1,11 @@
-// The header button rows over the "Visualization" and "Contour" group titles and the contents
-// of the tab pages' group boxes.
+// The header button rows over the "Visualization" and "Contour" group title lines (beside the
+// titles) and the contents of the tab pages' group boxes.
 
 #include <ryx_loudness/pages/LoudnessGuiTab.h>
 
 #include <ryx_loudness/contour/LoudnessContour.h>
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/pages/LoudnessGuiComponents.h>
 #include <ryx_loudness/pages/LoudnessGuiTabItems.h>
 
@@ -49,7 +50,16 @@ juce::TextButton& LoudnessGuiTab::getHeaderButton(const char* iconTag, const cha
 
 void LoudnessGuiTab::placeHeaderRow(juce::FlexBox& row, const char* groupName)
 {
-    getGroup(groupName).toBack();
+    auto& group = getGroup(groupName);
+    group.toBack();
+    // The row never covers the group's title: a centred title would lie under a row that
+    // reaches the middle, so the title of a group with a header row stands at the left and
+    // the row's leading gap keeps clear of it (the other items shrink when the row is wider).
+    group.setTextLabelPosition(juce::Justification::left);
+    if (auto* lookAndFeel = dynamic_cast<LoudnessLookAndFeel*>(&group.getLookAndFeel());
+        lookAndFeel != nullptr && !row.items.isEmpty())
+        row.items.getReference(0).minWidth =
+            static_cast<float>(lookAndFeel->getGroupTitleBox(group).getRight()) + gui_tab_items::kHeaderGap;
     layoutGroupShifted(row, groupName, gui_tab_groups::kHeaderRowShift);
 }
 

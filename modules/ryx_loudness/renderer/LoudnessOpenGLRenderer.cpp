@@ -126,6 +126,7 @@ private:
 LoudnessOpenGLRenderer::LoudnessOpenGLRenderer(LoudnessRenderHost& owner)
     : editor(owner)
     , gl(std::make_unique<LoudnessGL>())
+    , frameClock(&owner.getRenderComponent(), [this] { requestFrame(); })
 {
     editor.getRenderComponent().addMouseListener(this, true);
 }
@@ -991,7 +992,14 @@ void LoudnessOpenGLRenderer::paintComponentLayer()
     }
     const double endMs = juce::Time::getMillisecondCounterHiRes();
     layerPaintAllowedMs = endMs + juce::jmin(endMs - startMs, opengl_renderer::kLayerPaintGapMs);
-    editor.getOpenGLContext().triggerRepaint();
+    requestFrame();
+}
+
+void LoudnessOpenGLRenderer::requestFrame()
+{
+    // isShowing is false for a hidden editor, one in a hidden window and a minimised window.
+    if (editor.getRenderComponent().isShowing())
+        editor.getOpenGLContext().triggerRepaint();
 }
 
 void LoudnessOpenGLRenderer::handleAsyncUpdate()

@@ -2,7 +2,8 @@
 
 // The editor's OpenGL frame: context checks, the fifteen shader programs, the render targets and
 // the panel texture buffer, the six passes of a frame and the quad batch that renderers draw with,
-// plus the component layer that the message thread paints and the frame draws on top.
+// plus the component layer that the message thread paints and the frame draws on top, and the
+// clock that asks for a frame at the display's rate while the editor shows.
 
 #include <ryx_loudness/renderer/LoudnessCommonUniforms.h>
 #include <ryx_loudness/renderer/LoudnessGL.h>
@@ -146,6 +147,9 @@ public:
     void paintComponentLayer();
     /** Paints the component layer now when a repaint is waiting for it (capture frames). */
     void paintPendingComponentLayer();
+    /** Asks the context for a frame while the editor shows (not hidden, not minimised); a
+        frame asked for otherwise is dropped. The frame clock calls it at the display's rate. */
+    void requestFrame();
     /** The component layer as the render thread uploads it (bottom row first); any thread. */
     juce::Image getComponentLayer() const;
 
@@ -246,5 +250,9 @@ private:
     };
     double layerPaintAllowedMs = 0.0;
     LayerTimer layerTimer{*this};
+
+    // The frame clock: the editor's window calls it at its display's refresh rate, and each
+    // call asks for one frame of the plot (the component layer is painted only when repainted).
+    juce::VBlankAttachment frameClock;
 };
 } // namespace ryx

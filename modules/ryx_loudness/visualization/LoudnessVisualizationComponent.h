@@ -393,7 +393,7 @@ public:
     void forgetMousePosition();
 
 protected:
-    // Hooks of the panel drawers; each one draws nothing here.
+    // The panel drawers' steps, virtual so that a test can record or replace one.
     /** Label metrics from the label font: line height plus twice the padding, the width of
         " - -140.00 " and twice the line height; publishes the axis-label sizes. Render thread
         (and the constructor before the renderer is registered). */
