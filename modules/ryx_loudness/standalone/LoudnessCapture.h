@@ -13,6 +13,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -136,6 +137,18 @@ public:
     float getScriptSampleRate() const noexcept { return sampleRate; }
     const juce::String& getLastError() const noexcept { return lastError; }
 
+    /** The render's play head: playing, at the sample position of the block being rendered, so
+        the processor reports every rendered block as playing (a playing file while the player
+        plays). No tempo: the engine keeps its "bpm" parameter. */
+    class RenderPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        std::int64_t position = 0;
+        double rate = 0.0;
+    };
+
 private:
     using PublishedTest = bool (LoudnessAudioProcessor::*)(int) const noexcept;
     using IdOf = const char* (*)(int) noexcept;
@@ -168,6 +181,7 @@ private:
     juce::AudioBuffer<float> inputBuffer;
     juce::AudioBuffer<float> outputBuffer;
     std::vector<ScriptEntry> script;
+    RenderPlayHead renderPlayHead;
     juce::String lastError;
     bool measurementsFailed = false;
 };
