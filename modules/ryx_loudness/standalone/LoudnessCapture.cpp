@@ -286,12 +286,13 @@ void LoudnessCapture::runVerb(const ScriptEntry& entry)
             break;
         case verbExport:
         {
-            // Unattended: without "--exportPath" no save chooser opens and nothing is exported.
+            // With "--exportPath" no dialog opens; without it the user picks the target in the
+            // save chooser (one listed file) or the batch export dialog (any other number).
             const auto target = exportPath.empty()
                                     ? juce::String()
                                     : PluginCommandLine::resolvePath(exportPath).getFullPathName();
             if (getAudioFile().exportFile(getPlayback(), target.isEmpty() ? nullptr : target.toRawUTF8(),
-                                          target.isNotEmpty()))
+                                          true))
                 measurementsWritten = writeMeasurements();
             break;
         }
