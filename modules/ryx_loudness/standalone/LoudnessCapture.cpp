@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <set>
 
 namespace ryx
 {
@@ -85,21 +87,37 @@ LoudnessCapture::LoudnessCapture(const PluginCommandLine& commandLine)
     engine.setSampleRate(sampleRate);
     engine.setPlaybackState(LoudnessPlaybackState::PLAYBACK_PLAYING_FILE);
 
+    std::set<std::string> noted;
     for (const auto& argumentText : arguments.getArguments())
     {
         const auto argument = argumentText.toStdString();
-        if (!capture_script::startsWith(argument, "--"))
-            continue;
-        parseParameters(argument, FloatParameter, kPluginParamFloatCount,
-                        &LoudnessAudioProcessor::hasFloatParameter, &PluginParams::getFloatParamId);
-        parseParameters(argument, IntParameter, kPluginParamIntCount,
-                        &LoudnessAudioProcessor::hasIntParameter, &PluginParams::getIntParamId);
-        parseParameters(argument, BoolParameter, kPluginParamBoolCount,
-                        &LoudnessAudioProcessor::hasBoolParameter, &PluginParams::getBoolParamId);
-        for (int verb = 0; verb < numVerbs; ++verb)
-            if (capture_script::startsWith(argument, std::string("--") + getVerbName(verb) + "=") ||
-                capture_script::startsWith(argument, "--special:" + std::to_string(verb) + "="))
-                parseScriptEntry(argument, script, Verb, verb);
+        bool scripted = false;
+        if (capture_script::startsWith(argument, "--"))
+        {
+            const bool floatEntry =
+                parseParameters(argument, FloatParameter, kPluginParamFloatCount,
+                                &LoudnessAudioProcessor::hasFloatParameter, &PluginParams::getFloatParamId);
+            const bool intEntry =
+                parseParameters(argument, IntParameter, kPluginParamIntCount,
+                                &LoudnessAudioProcessor::hasIntParameter, &PluginParams::getIntParamId);
+            const bool boolEntry =
+                parseParameters(argument, BoolParameter, kPluginParamBoolCount,
+                                &LoudnessAudioProcessor::hasBoolParameter, &PluginParams::getBoolParamId);
+            scripted = floatEntry || intEntry || boolEntry;
+            for (int verb = 0; verb < numVerbs; ++verb)
+            {
+                if (capture_script::startsWith(argument, std::string("--") + getVerbName(verb) + "=") ||
+                    capture_script::startsWith(argument, "--special:" + std::to_string(verb) + "="))
+                {
+                    parseScriptEntry(argument, script, Verb, verb);
+                    scripted = true;
+                }
+            }
+        }
+        // Whatever the run does not use is named once and otherwise left alone.
+        if (!scripted && noted.insert(argument).second)
+            if (const auto why = describeIgnoredArgument(argument); !why.empty())
+                note("Capture run: ignoring " + why);
     }
 
     inputPath = arguments.getValue("--inputPath").toStdString();
@@ -132,13 +150,84 @@ LoudnessCapture::LoudnessCapture(const PluginCommandLine& commandLine)
         addToDesktop();
 }
 
-void LoudnessCapture::parseParameters(const std::string& argument, int kind, int count,
+bool LoudnessCapture::parseParameters(const std::string& argument, int kind, int count,
                                       PublishedTest published, IdOf idOf)
 {
     // "--" + the id + "=", compared case-sensitively, for every parameter this build publishes.
+    bool parsed = false;
     for (int i = 0; i < count; ++i)
+    {
         if ((this->*published)(i) && capture_script::startsWith(argument, std::string("--") + idOf(i) + "="))
+        {
             parseScriptEntry(argument, script, kind, i);
+            parsed = true;
+        }
+    }
+    return parsed;
+}
+
+std::string LoudnessCapture::describeIgnoredArgument(const std::string& argument) const
+{
+    // The options of the standalone programs, of the built-in self tests and of the capture run.
+    static const char* const options[] = {"--capture",
+                                          "--captureName",
+                                          "--inputPath",
+                                          "--referencePath",
+                                          "--outputPath",
+                                          "--exportPath",
+                                          "--measurementsPath",
+                                          "--backgroundDir",
+                                          "--backgroundFrameCount",
+                                          "--novideo",
+                                          "--novideo-write",
+                                          "--screenshot",
+                                          "--720p",
+                                          "--rda-landscape",
+                                          "--rda-square",
+                                          "--rda-vertical",
+                                          "--normal",
+                                          "--nolimiting",
+                                          "--help",
+                                          "--resetParams",
+                                          "--loadPreset",
+                                          "--savePreset",
+                                          "--dump-param-traits",
+                                          "--dump-param-traits-path",
+                                          "--unit-tests",
+                                          "--null-unit-tests",
+                                          "--test-substr",
+                                          "--test-thread-count",
+                                          "--test-auto-close",
+                                          "--test-junit-path",
+                                          "--test"};
+    for (const char* option : options)
+        if (argument == option || capture_script::startsWith(argument, std::string(option) + "="))
+            return {};
+
+    const auto name = argument.substr(0, argument.find('='));
+    const bool hasValue = name.size() < argument.size();
+    const auto isId = [&](int count, IdOf idOf)
+    {
+        for (int i = 0; i < count; ++i)
+            if (name == std::string("--") + idOf(i))
+                return true;
+        return false;
+    };
+    if (isId(kPluginParamFloatCount, &PluginParams::getFloatParamId) ||
+        isId(kPluginParamIntCount, &PluginParams::getIntParamId) ||
+        isId(kPluginParamBoolCount, &PluginParams::getBoolParamId))
+        return hasValue ? argument + " (this program does not publish that parameter)"
+                        : argument + " (a script entry needs '=' and a value)";
+    for (int verb = 0; verb < numVerbs; ++verb)
+        if (name == std::string("--") + getVerbName(verb) || name == "--special:" + std::to_string(verb))
+            return argument + " (a script entry needs '=' and a value)";
+    return "an unknown argument: " + argument;
+}
+
+void LoudnessCapture::note(const std::string& line)
+{
+    notes.push_back(line);
+    std::cerr << line << "\n" << std::flush;
 }
 
 LoudnessCapture::~LoudnessCapture()

@@ -136,6 +136,9 @@ public:
     int getLoopCount() const noexcept { return loopCount; }
     float getScriptSampleRate() const noexcept { return sampleRate; }
     const juce::String& getLastError() const noexcept { return lastError; }
+    /** The lines that parsing the command line wrote to the standard error stream: every
+        argument that the run does not use, once. */
+    const std::vector<std::string>& getArgumentNotes() const noexcept { return notes; }
 
     /** The render's play head: playing, at the sample position of the block being rendered, so
         the processor reports every rendered block as playing (a playing file while the player
@@ -152,8 +155,15 @@ public:
 private:
     using PublishedTest = bool (LoudnessAudioProcessor::*)(int) const noexcept;
     using IdOf = const char* (*)(int) noexcept;
-    void parseParameters(const std::string& argument, int kind, int count, PublishedTest published,
+    /** Appends an entry for every published parameter of `kind` that `argument` sets; true when
+        it set one. */
+    bool parseParameters(const std::string& argument, int kind, int count, PublishedTest published,
                          IdOf idOf);
+    /** Why the run leaves an argument that sets no script entry alone; empty for the options
+        that the program reads. */
+    std::string describeIgnoredArgument(const std::string& argument) const;
+    /** Writes a line to the standard error stream and keeps it in `notes`. */
+    void note(const std::string& line);
     void refreshValues();
     void runVerb(const ScriptEntry& entry);
     void showParameterPage(int kind, int index);
@@ -183,6 +193,7 @@ private:
     std::vector<ScriptEntry> script;
     RenderPlayHead renderPlayHead;
     juce::String lastError;
+    std::vector<std::string> notes;
     bool measurementsFailed = false;
 };
 } // namespace ryx
