@@ -184,6 +184,54 @@ TEST(LoudnessCaptureScript, ArgumentsTheRunDoesNotUseAreNamedOnceOnStandardError
     EXPECT_EQ(capture->getScript().size(), 3u);
 }
 
+TEST(LoudnessCaptureScript, NumbersAnEntryCannotTakeReadZeroAndAreNamed)
+{
+    struct Case
+    {
+        const char* argument;
+        float value;
+        float start;
+        float end;
+        int named; // lines naming the argument
+    };
+    const Case cases[] = {
+        {"--loop=nan", 0.0f, 0.0f, 0.0f, 1},
+        {"--startPlayback=1e10", 0.0f, 0.0f, 0.0f, 1},
+        {"--startPlayback=-2147483904", 0.0f, 0.0f, 0.0f, 1},
+        {"--loudnessTypeV2=3e9", 0.0f, 0.0f, 0.0f, 1},
+        {"--dryWet=1e39", 0.0f, 0.0f, 0.0f, 1},      // beyond the float range
+        {"--dryWet=-inf", 0.0f, 0.0f, 0.0f, 1},      // only "inf" has a meaning
+        {"--sampleRate=nan,1", 0.0f, 1.0f, 1.0f, 1}, // the times are still read
+        {"--dryWet=0.5,nan,1e39", 0.5f, 0.0f, 0.0f, 2},
+        {"--dryWet=0.5,1e38:0:0", 0.5f, 0.0f, 0.0f, 1}, // the sum of the parts is no finite float
+        // Numbers an entry can take stay as they are.
+        {"--dryWet=1e30", 1e30f, 0.0f, 0.0f, 0},
+        {"--startPlayback=2147483520", 2147483520.0f, 0.0f, 0.0f, 0},
+        {"--loop=3,1e3", 3.0f, 1000.0f, 1000.0f, 0},
+        {"--dryWet=inf,2", kInf, 2.0f, 2.0f, 0},
+    };
+    juce::StringArray arguments;
+    for (const auto& c : cases)
+        arguments.add(c.argument);
+    const CapturedStandardError standardError;
+    const auto capture = makeCapture(arguments);
+    const auto& script = capture->getScript();
+    ASSERT_EQ(script.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        EXPECT_EQ(script[i].value, c.value) << c.argument;
+        EXPECT_EQ(script[i].startTime, c.start) << c.argument;
+        EXPECT_EQ(script[i].endTime, c.end) << c.argument;
+        EXPECT_EQ(standardError.linesNaming(c.argument), c.named) << c.argument << "\n"
+                                                                  << standardError.get();
+    }
+    // Every entry acts without an undefined conversion (the sanitizers watch this).
+    for (const float time : {0.0f, 1.0f, 2.0f, 1001.0f})
+        capture->applyScript(time, time > 0.0f);
+    EXPECT_EQ(capture->getLoopCount(), 3);
+}
+
 TEST(LoudnessCaptureScript, RampsFollowASmoothstepFromTheValueBeforeTheEntryActs)
 {
     const auto capture = makeCapture({"--dryWet=0.5,2,4", "--loudnessTypeV2=3,1,2"});

@@ -102,10 +102,14 @@ public:
     bool applyScript(float time, bool live);
 
     /** Splits `argument` at '=' and ',' outside single quotes and appends an entry of `kind`
-        and `index` to `script`; nothing with fewer than two tokens. */
+        and `index` to `script`; nothing with fewer than two tokens. A value or time that is no
+        finite float, and a value outside the int range where the entry takes a whole number
+        (int and bool parameters, "loop", "startPlayback"), reads 0 like text that is no number;
+        each such case adds a line to `problems` when given. */
     static void parseScriptEntry(const std::string& argument, std::vector<ScriptEntry>& script, int kind,
-                                 int index);
-    /** Seconds: "h:m:s" with exactly three parts, else the leading decimal number (0 without). */
+                                 int index, std::vector<std::string>* problems = nullptr);
+    /** Seconds: "h:m:s" with exactly three parts, else the leading decimal number (0 without,
+        and 0 for a time that is no finite float). */
     static float parseTime(const std::string& text);
 
     /** Where an "inf" entry of a parameter takes the main view: a page id (1 and 4 the main
@@ -137,7 +141,7 @@ public:
     float getScriptSampleRate() const noexcept { return sampleRate; }
     const juce::String& getLastError() const noexcept { return lastError; }
     /** The lines that parsing the command line wrote to the standard error stream: every
-        argument that the run does not use, once. */
+        argument that the run does not use, once, and every value it could not take. */
     const std::vector<std::string>& getArgumentNotes() const noexcept { return notes; }
 
     /** The render's play head: playing, at the sample position of the block being rendered, so
