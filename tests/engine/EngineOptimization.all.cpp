@@ -87,8 +87,9 @@ TEST(EngineOptimization, SerialAndParallelRunsCommitTheSameRanks)
         if (std::isfinite(a[i][0]))
         {
             ++ranked;
+            // Values above the source range rank above 1 (not clamped).
             EXPECT_GE(a[i][1], 0.0f);
-            EXPECT_LE(a[i][1], 1.0f);
+            EXPECT_TRUE(std::isfinite(a[i][1]));
         }
         else
             EXPECT_EQ(a[i][1], -inf);
@@ -125,29 +126,41 @@ TEST(EngineOptimization, CancelMidwayCommitsNothingAndLeavesOptimising)
     EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_ANALYZED);
 }
 
-TEST(EngineOptimization, AStateChangeDuringTheRunSuppressesTheCommitAndReportsNotDone)
+TEST(EngineOptimization, AStateChangeDuringTheRunSuppressesTheCommitButIsNoCancel)
 {
     Loudness engine;
     fill(engine, 200000);
     const auto before = entriesOf(engine);
     bool changed = false;
-    EXPECT_FALSE(engine.startOptimizing(true, true,
-                                        [&](float)
-                                        {
-                                            if (!changed)
-                                                engine.setOptimizationState(0), changed = true;
-                                            return true;
-                                        }));
+    // Only the callback cancels: a run whose state was changed away ends as done.
+    EXPECT_TRUE(engine.startOptimizing(true, true,
+                                       [&](float)
+                                       {
+                                           if (!changed)
+                                               engine.setOptimizationState(0), changed = true;
+                                           return true;
+                                       }));
     EXPECT_TRUE(changed);
     EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_IDLE);
     EXPECT_TRUE(entriesOf(engine) == before);
 }
 
-TEST(EngineOptimization, FinishingWhileOptimisingKeepsTheCommittedResult)
+TEST(EngineOptimization, FinishingWhileOptimisingWaitsForTheRunThenLeavesAnalysed)
 {
     Loudness engine;
     fill(engine, 20000);
+    OptimizationStateRecorder recorder;
+    engine.addListener(&recorder);
     EXPECT_TRUE(engine.startOptimizing(false, true, [](float) { return true; }));
+    engine.finishOptimizing();
+    engine.removeListener(&recorder);
+    // The run ends before finishing returns; whether it committed first or not, the state is 3.
+    EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_ANALYZED);
+    ASSERT_GE(recorder.changes.size(), 3u);
+    EXPECT_EQ(recorder.changes.back().second, LoudnessOptimizationState::OPTIMIZATION_ANALYZED);
+
+    // Finishing in any other state changes nothing.
+    ASSERT_TRUE(engine.startOptimizing(true, true, {}));
     engine.finishOptimizing();
     EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_OPTIMIZED);
     const std::lock_guard<std::mutex> lock(engine.getOptimizationMutex());

@@ -1,4 +1,4 @@
-// Percentile ranking of the analysis table: ranks, range tests, clamping, minus-infinity rows,
+// Percentile ranking of the analysis table: ranks, range tests, ranks above 1, minus-infinity rows,
 // series lists and chunk lengths.
 
 #include "support/TestConstants.h"
@@ -58,8 +58,8 @@ TEST(EngineOptimizer, RanksWithinTheSourceRange)
     const std::vector<Case> cases{
         {"full default range", {-160.0f, 40.0f}, {0.2f, 0.4f, 0.4f, 1.0f, -inf, 0.0f, 0.8f}},
         {"wider than the default", {-200.0f, 100.0f}, {0.2f, 0.4f, 0.4f, 1.0f, -inf, 0.0f, 0.8f}},
-        // Accepted: -20, -0, 0, 5 (C = 4); 10 would rank 4 / 3 and is clamped to 1.
-        {"narrow range", {-25.0f, 5.0f}, {0.0f, 1.0f / 3.0f, 1.0f / 3.0f, 1.0f, -inf, 0.0f, 1.0f}},
+        // Accepted: -20, -0, 0, 5 (C = 4); 10 lies above all of them and ranks 4 / 3 (no clamp).
+        {"narrow range", {-25.0f, 5.0f}, {0.0f, 1.0f / 3.0f, 1.0f / 3.0f, 4.0f / 3.0f, -inf, 0.0f, 1.0f}},
         // Nothing accepted: every finite row ranks 0.
         {"range holding no value", {100.0f, 200.0f}, {0.0f, 0.0f, 0.0f, 0.0f, -inf, 0.0f, 0.0f}},
         // One accepted value: every finite row ranks 0.
@@ -79,7 +79,6 @@ TEST(EngineOptimizer, RanksWithinTheSourceRange)
             else
                 EXPECT_NEAR(ranks[i], c.expected[i], 1e-6f) << "row " << i;
             EXPECT_GE(ranks[i] == -inf ? 0.0f : ranks[i], 0.0f);
-            EXPECT_LE(ranks[i], 1.0f);
             EXPECT_FALSE(ranks[i] == 0.0f && std::signbit(ranks[i])) << "row " << i << " ranks -0";
             EXPECT_EQ(table.findValuePtr(static_cast<int>(i), 0, 0)[3], -inf);
             EXPECT_EQ(table.findValuePtr(static_cast<int>(i), 0, 0)[0], values[i]);

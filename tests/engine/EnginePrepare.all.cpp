@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace ryx;
 
@@ -74,21 +75,46 @@ TEST(EnginePrepare, LookaheadFiguresAndLatency)
     }
 }
 
-TEST(EnginePrepare, LatencyOnlyOnConfigurationChangeFormatAlways)
+TEST(EnginePrepare, LatencyOnConfigurationChangeOrWithABudgetFormatAlways)
 {
-    for (const int budget : {0, 1000})
+    struct Case
+    {
+        int budget;
+        bool rebuildsWhenUnchanged; // on a second prepare with the same format
+    };
+    // Without budgets an unchanged format only reports the format; with a look-ahead budget the
+    // budget never equals the rounded look-ahead length, so every prepare rebuilds.
+    const Case cases[] = {{0, false}, {1000, true}};
+    for (const auto& c : cases)
     {
         Loudness engine;
-        setSizes(engine, 480, budget);
+        setSizes(engine, 480, c.budget);
+        engine.setBool(2, true);
         engine.prepareToPlay(48000.0, 480, 2, 2);
+        const std::vector<int> latenciesWhenUnchanged =
+            c.rebuildsWhenUnchanged ? std::vector<int>{engine.getLatencySamples()} : std::vector<int>{};
+        ASSERT_GE(engine.getLatencySamples(), c.budget > 0 ? 1920 : 480);
         FormatRecorder recorder;
         engine.addListener(&recorder);
+        {
+            // A rebuild starts the output over from its pre-fill.
+            const std::lock_guard<std::mutex> lock(engine.getDspMutex());
+            std::vector<float> one(1, 1.0f);
+            engine.getDspState().floatQueues.output->push(0, one.data(), -1, 1);
+        }
         engine.prepareToPlay(48000.0, 480, 2, 2);
-        EXPECT_EQ(recorder.formats, 1) << budget;
-        EXPECT_TRUE(recorder.latencies.empty()) << "an unchanged format with budget " << budget << " rebuilt";
+        EXPECT_EQ(recorder.formats, 1) << c.budget;
+        EXPECT_EQ(recorder.latencies, latenciesWhenUnchanged) << c.budget;
+        {
+            const std::lock_guard<std::mutex> lock(engine.getDspMutex());
+            const int prefill = engine.getDspState().outputPrefill;
+            EXPECT_EQ(engine.getDspState().floatQueues.output->available(0),
+                      c.rebuildsWhenUnchanged ? prefill : prefill + 1)
+                << c.budget;
+        }
         engine.prepareToPlay(44100.0, 480, 2, 2);
         EXPECT_EQ(recorder.formats, 2);
-        EXPECT_EQ(recorder.latencies.size(), 1u);
+        EXPECT_EQ(recorder.latencies.size(), latenciesWhenUnchanged.size() + 1);
         engine.removeListener(&recorder);
     }
 }

@@ -65,9 +65,9 @@ TEST(LoudnessTransferCurve, LowLevelGateAndBypassBelowTheWholeKnee)
         float held;
         float expected;
     };
-    // The gate reads -70 dB (the absolute gate of EBU R128) for any held level above it.
-    for (const Case& k : {Case{-20.0f, -70.0f}, Case{0.0f, -70.0f}, Case{-69.5f, -70.0f}, Case{-80.0f, -80.0f},
-                          Case{-200.0f, -200.0f}, Case{-inf, -inf}})
+    // The gate reads -160 dB for any held level above it: the gated signal is silenced.
+    for (const Case& k : {Case{-20.0f, -160.0f}, Case{0.0f, -160.0f}, Case{-80.0f, -160.0f},
+                          Case{-159.5f, -160.0f}, Case{-200.0f, -200.0f}, Case{-inf, -inf}})
     {
         float heldOut = 1.0f;
         EXPECT_EQ(gate.compressLoudness(-44.5f, k.held, &heldOut, 7.0f), k.expected) << k.held;
@@ -75,7 +75,7 @@ TEST(LoudnessTransferCurve, LowLevelGateAndBypassBelowTheWholeKnee)
         EXPECT_EQ(gate.compressLoudness(-80.0f, k.held, nullptr, 7.0f), k.expected) << "null heldOut";
     }
     // Inside the whole knee (x >= sMin - K) the curve runs instead of the gate.
-    EXPECT_GT(curveAt(gate, -43.9f), -70.0f);
+    EXPECT_GT(curveAt(gate, -43.9f), -160.0f);
 
     auto bypass = gate;
     bypass.lowLevelType = LoudnessTransferCurve::lowLevelBypass;

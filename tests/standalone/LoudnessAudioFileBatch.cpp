@@ -24,10 +24,10 @@ struct OptimizationRecorder : LoudnessListener
             abandon->setOptimizationState(LoudnessOptimizationState::OPTIMIZATION_ANALYZED);
     }
     std::vector<int> states;
-    Loudness* abandon = nullptr; // leaves the optimising state at once: the run fails
+    Loudness* abandon = nullptr; // leaves the optimising state at once: the run commits nothing
 };
 
-TEST(LoudnessAudioFileBatch, OptimizeEndsOptimizedOrBackInAnalyzed)
+TEST(LoudnessAudioFileBatch, OptimizeEndsOptimizedUnlessCancelled)
 {
     const test::ScopedTempFolder folder;
     const auto input =
@@ -48,12 +48,16 @@ TEST(LoudnessAudioFileBatch, OptimizeEndsOptimizedOrBackInAnalyzed)
                                                  LoudnessOptimizationState::OPTIMIZATION_OPTIMIZED}));
     EXPECT_EQ(rig.player().getFileState(), AudioFileState::loaded);
 
+    // A state change away from optimising suppresses the engine's commit but is no cancel: the
+    // optimisation completes for the player, which sets the optimised state itself.
     recorder.states.clear();
     recorder.abandon = &engine;
-    EXPECT_FALSE(rig.player().optimize(rig.playback()));
-    EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_ANALYZED);
+    EXPECT_TRUE(rig.player().optimize(rig.playback())) << rig.player().getLastError();
+    EXPECT_EQ(engine.getOptimizationState(), LoudnessOptimizationState::OPTIMIZATION_OPTIMIZED);
     EXPECT_EQ(rig.player().getFileState(), AudioFileState::loaded);
-    EXPECT_FALSE(rig.player().getLastError().isEmpty());
+    EXPECT_TRUE(rig.player().getLastError().isEmpty());
+    ASSERT_FALSE(recorder.states.empty());
+    EXPECT_EQ(recorder.states.back(), LoudnessOptimizationState::OPTIMIZATION_OPTIMIZED);
     engine.removeListener(&recorder);
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
+#include <sstream>
 
 namespace ryx
 {
@@ -22,6 +24,34 @@ std::unique_ptr<LoudnessCapture> makeCapture(juce::StringArray arguments)
     arguments.add("--novideo");
     return std::make_unique<LoudnessCapture>(PluginCommandLine(arguments));
 }
+
+/** What the standard error stream receives while it lives. */
+class CapturedStandardError
+{
+public:
+    CapturedStandardError()
+        : previous(std::cerr.rdbuf(text.rdbuf()))
+    {
+    }
+    ~CapturedStandardError() { std::cerr.rdbuf(previous); }
+    CapturedStandardError(const CapturedStandardError&) = delete;
+    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+    std::string get() const { return text.str(); }
+    /** How many lines name `argument`. */
+    int linesNaming(const std::string& argument) const
+    {
+        std::istringstream lines(text.str());
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += line.find(argument) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+private:
+    std::ostringstream text;
+    std::streambuf* previous;
+};
 } // namespace
 
 TEST(LoudnessCaptureScript, ParseScriptEntry)
@@ -101,6 +131,105 @@ TEST(LoudnessCaptureScript, ConstructorKeepsCommandLineOrderAndPublishedParamete
     EXPECT_EQ(script[2].kind, LoudnessCapture::IntParameter);
     EXPECT_EQ(script[2].index, PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2);
     EXPECT_FLOAT_EQ(script[3].value, 0.25f);
+}
+
+TEST(LoudnessCaptureScript, ArgumentsTheRunDoesNotUseAreNamedOnceOnStandardError)
+{
+    struct Case
+    {
+        const char* argument;
+        bool named;
+    };
+    const Case cases[] = {
+        {"--gainQuelvano=0,-12,0.5", true}, // no such parameter
+        {"--DryWet=0.5", true},             // ids are case-sensitive
+        {"--dryWet", true},                 // a parameter without a value
+        {"--loop", true},                   // a verb without a value
+        {"stray", true},
+        {"--dryWet=0.5,1,2", false},
+        {"--special:6=0,5", false},
+        {"--textBubble='a, b',1,2", false},
+        {"--inputPath=in.wav", false},
+        {"--outputPath", false},
+        {"--captureName=demo", false},
+        {"--nolimiting", false},
+        {"--720p", false},
+        {"--test", false},
+        {"--resetParams", false},
+    };
+    juce::StringArray arguments;
+    for (const auto& c : cases)
+        arguments.add(c.argument);
+    arguments.add("--gainQuelvano=0,-12,0.5"); // given twice: still named once
+
+    // A parameter that this build does not publish as a host parameter cannot be scripted.
+    std::string unpublished;
+    {
+        const auto probe = makeCapture({});
+        for (int i = 0; i < kPluginParamFloatCount && unpublished.empty(); ++i)
+            if (!probe->hasFloatParameter(i))
+                unpublished = std::string("--") + PluginParams::getFloatParamId(i) + "=1";
+    }
+    ASSERT_FALSE(unpublished.empty());
+    arguments.add(unpublished);
+
+    const CapturedStandardError standardError;
+    const auto capture = makeCapture(arguments);
+    for (const auto& c : cases)
+        EXPECT_EQ(standardError.linesNaming(c.argument), c.named ? 1 : 0) << c.argument << "\n"
+                                                                          << standardError.get();
+    EXPECT_EQ(standardError.linesNaming(unpublished), 1) << standardError.get();
+    EXPECT_EQ(capture->getArgumentNotes().size(), 6u);
+    // The run goes on: the usable entries are all there.
+    EXPECT_EQ(capture->getScript().size(), 3u);
+}
+
+TEST(LoudnessCaptureScript, NumbersAnEntryCannotTakeReadZeroAndAreNamed)
+{
+    struct Case
+    {
+        const char* argument;
+        float value;
+        float start;
+        float end;
+        int named; // lines naming the argument
+    };
+    const Case cases[] = {
+        {"--loop=nan", 0.0f, 0.0f, 0.0f, 1},
+        {"--startPlayback=1e10", 0.0f, 0.0f, 0.0f, 1},
+        {"--startPlayback=-2147483904", 0.0f, 0.0f, 0.0f, 1},
+        {"--loudnessTypeV2=3e9", 0.0f, 0.0f, 0.0f, 1},
+        {"--dryWet=1e39", 0.0f, 0.0f, 0.0f, 1},      // beyond the float range
+        {"--dryWet=-inf", 0.0f, 0.0f, 0.0f, 1},      // only "inf" has a meaning
+        {"--sampleRate=nan,1", 0.0f, 1.0f, 1.0f, 1}, // the times are still read
+        {"--dryWet=0.5,nan,1e39", 0.5f, 0.0f, 0.0f, 2},
+        {"--dryWet=0.5,1e38:0:0", 0.5f, 0.0f, 0.0f, 1}, // the sum of the parts is no finite float
+        // Numbers an entry can take stay as they are.
+        {"--dryWet=1e30", 1e30f, 0.0f, 0.0f, 0},
+        {"--startPlayback=2147483520", 2147483520.0f, 0.0f, 0.0f, 0},
+        {"--loop=3,1e3", 3.0f, 1000.0f, 1000.0f, 0},
+        {"--dryWet=inf,2", kInf, 2.0f, 2.0f, 0},
+    };
+    juce::StringArray arguments;
+    for (const auto& c : cases)
+        arguments.add(c.argument);
+    const CapturedStandardError standardError;
+    const auto capture = makeCapture(arguments);
+    const auto& script = capture->getScript();
+    ASSERT_EQ(script.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        EXPECT_EQ(script[i].value, c.value) << c.argument;
+        EXPECT_EQ(script[i].startTime, c.start) << c.argument;
+        EXPECT_EQ(script[i].endTime, c.end) << c.argument;
+        EXPECT_EQ(standardError.linesNaming(c.argument), c.named) << c.argument << "\n"
+                                                                  << standardError.get();
+    }
+    // Every entry acts without an undefined conversion (the sanitizers watch this).
+    for (const float time : {0.0f, 1.0f, 2.0f, 1001.0f})
+        capture->applyScript(time, time > 0.0f);
+    EXPECT_EQ(capture->getLoopCount(), 3);
 }
 
 TEST(LoudnessCaptureScript, RampsFollowASmoothstepFromTheValueBeforeTheEntryActs)

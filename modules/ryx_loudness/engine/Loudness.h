@@ -125,9 +125,9 @@ public:
     int getPlaybackState() const { return LoudnessPlaybackState::getState(); }
     void setOptimizationState(int state) { LoudnessOptimizationState::setState(state); }
     int getOptimizationState() const { return LoudnessOptimizationState::getState(); }
-    /** When optimising (state 4) waits for the optimisation task, then state 3 unless the task
-        committed meanwhile (state 5 stays); in other states nothing. Not from a listener of the
-        optimisation state. */
+    /** When optimising (state 4) waits for the optimisation task, then state 3, also when the
+        task committed meanwhile (its ranks stay in the table); in other states nothing. Not from
+        a listener of the optimisation state. */
     void finishOptimizing() override;
 
     //==============================================================================================
@@ -137,9 +137,10 @@ public:
     using ProgressCallback = std::function<bool(float)>;
     /** Ranks the analysis table per series on the worker pool and commits the percentile ranks
         (state 5): finishes a previous run, state 3, then 4. With wait blocks until the run has
-        ended and returns true only when it committed (false when the callback cancelled it or
-        the state left 4 meanwhile); without wait returns true at once. The callback is called
-        in parallel runs only, from a pool thread, about every 10 ms. */
+        ended and returns false when the callback cancelled it (or no worker could take it),
+        else true, also when a state change away from 4 (a reset, finish or revert) suppressed
+        the commit; without wait returns true at once. The callback is called in parallel runs
+        only, from a pool thread, about every 10 ms. */
     bool startOptimizing(bool wait, bool parallel, ProgressCallback progress);
     /** startOptimizing without wait, parallel, never cancelled. */
     void optimize() override;

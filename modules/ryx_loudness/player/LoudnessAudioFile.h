@@ -126,7 +126,8 @@ public:
     /** Renders the loaded file through a copy of the product's chain and writes it as a
         32-bit float WAV file at the file's rate and channel count, without the processing
         latency. The target is `targetPath` when given; else, with `askForTarget`, a save
-        chooser for a single listed file or the batch export for several; else none. A batch
+        chooser for a single listed file or the batch export for any other number (both through
+        the current LoudnessAudioFileDialogs); else none. A batch
         exports the held file and then loads, analyses and optimises every further listed file
         and exports it into the export folder under the file-name pattern. Never overwrites an
         input file. False, with getLastError saying why, when nothing or not everything was
@@ -163,8 +164,8 @@ public:
     bool fadesEnabled = false;
 
 protected:
-    /** Shows the batch export dialog modally and returns how it ended (1 OK, 0 otherwise); 0
-        without a display. Tests and scripted runs override it to answer without one. */
+    /** Shows the batch export dialog modally through the current LoudnessAudioFileDialogs and
+        returns how it ended (1 OK, 0 otherwise); 0 without a display. */
     virtual int runBatchDialog(std::unique_ptr<LoudnessAudioFileExportDialog> dialog,
                                LoudnessAudioFilePlayback& playback);
 

@@ -6,6 +6,7 @@
 #include <ryx_loudness/engine/Loudness.h>
 #include <ryx_loudness/framework/PluginProgressWindow.h>
 #include <ryx_loudness/framework/PluginTextUtilities.h>
+#include <ryx_loudness/player/LoudnessAudioFileDialogs.h>
 #include <ryx_loudness/player/LoudnessAudioFileExportDialog.h>
 
 #include <algorithm>
@@ -26,11 +27,6 @@ bool isSameAudioFile(const juce::File& a, const juce::File& b)
     return a.existsAsFile() && b.existsAsFile() &&
            std::filesystem::equivalent(a.getFullPathName().toStdString(), b.getFullPathName().toStdString(),
                                        error);
-}
-
-bool hasDisplayForDialogs()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 /** A path relative to the current folder, or absolute. */
@@ -104,12 +100,9 @@ bool LoudnessAudioFile::exportFile(LoudnessAudioFilePlayback& playback, const ch
     }
     else if (askForTarget && fileList.size() == 1)
     {
-        if (!hasDisplayForDialogs())
-            return fail("Error: No export target given (no display for the save dialog)");
-        juce::FileChooser chooser("Select an audio file", {}, "*.wav");
-        if (!chooser.browseForFileToSave(true))
+        target = LoudnessAudioFileDialogs::current().chooseExportTarget();
+        if (target == juce::File())
             return fail("Export cancelled");
-        target = chooser.getResult();
     }
     else if (askForTarget)
     {
@@ -227,20 +220,12 @@ juce::String LoudnessAudioFile::getBatchFileName(const juce::String& pattern, co
 int LoudnessAudioFile::runBatchDialog(std::unique_ptr<LoudnessAudioFileExportDialog> dialog,
                                       LoudnessAudioFilePlayback& playback)
 {
-    if (!hasDisplayForDialogs())
-        return 0;
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned(dialog.release());
-    options.dialogTitle = "Batch Export";
+    LoudnessAudioFileDialogs::BatchWindow window;
     if (lookAndFeelManager != nullptr)
-        options.dialogBackgroundColour =
-            lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
+        window.background = lookAndFeelManager->getColour(LoudnessLookAndFeelManager::ROLE_NORMAL);
     if (auto* editor = playback.getOwner().getActiveEditor())
-        options.componentToCentreAround = editor->getTopLevelComponent();
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    return options.runModal();
+        window.centreAround = editor->getTopLevelComponent();
+    return LoudnessAudioFileDialogs::current().runBatchDialog(std::move(dialog), window);
 }
 
 bool LoudnessAudioFile::runBatch(LoudnessAudioFilePlayback& playback)

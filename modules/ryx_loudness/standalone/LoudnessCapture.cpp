@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <set>
 
 namespace ryx
 {
@@ -23,10 +25,57 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-/** The leading decimal number of a text; 0 when it has none. */
-float leadingNumber(const std::string& text)
+/** The leading decimal number of a text; 0 when it has none. A number that is not finite or
+    lies beyond the float range also reads 0, and clears `usable`. */
+float leadingNumber(const std::string& text, bool& usable)
 {
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+    const double number = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(number) || std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()))
+    {
+        usable = false;
+        return 0.0f;
+    }
+    return static_cast<float>(number);
+}
+
+/** Seconds: "h:m:s" with exactly three parts, else the leading decimal number (0 without). A
+    part or a sum that is no finite float reads 0 and clears `usable`. */
+float readTime(const std::string& text, bool& usable)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : text)
+    {
+        if (c == ':')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    if (parts.size() != 3)
+        return leadingNumber(text, usable);
+    bool partsUsable = true;
+    const float seconds = leadingNumber(parts[0], partsUsable) * 3600.0f +
+                          leadingNumber(parts[1], partsUsable) * 60.0f + leadingNumber(parts[2], partsUsable);
+    if (!partsUsable || !std::isfinite(seconds))
+    {
+        usable = false;
+        return 0.0f;
+    }
+    return seconds;
+}
+
+/** Whether an entry's value is used as an int: int and bool parameters (rounded) and the verbs
+    "loop" and "startPlayback" (truncated). */
+bool takesWholeNumber(int kind, int index) noexcept
+{
+    return kind == LoudnessCapture::IntParameter || kind == LoudnessCapture::BoolParameter ||
+           (kind == LoudnessCapture::Verb &&
+            (index == LoudnessCapture::verbLoop || index == LoudnessCapture::verbStartPlayback));
+}
+
+/** Whether a float converts to an int (by rounding or truncation) without overflow. */
+bool fitsInt(float value) noexcept
+{
+    return value >= -2147483648.0f && value < 2147483648.0f;
 }
 
 /** Tokens of an argument split at '=' and ',' outside single quotes (quotes kept). */
@@ -85,21 +134,41 @@ LoudnessCapture::LoudnessCapture(const PluginCommandLine& commandLine)
     engine.setSampleRate(sampleRate);
     engine.setPlaybackState(LoudnessPlaybackState::PLAYBACK_PLAYING_FILE);
 
+    std::set<std::string> noted;
+    std::vector<std::string> problems;
     for (const auto& argumentText : arguments.getArguments())
     {
         const auto argument = argumentText.toStdString();
-        if (!capture_script::startsWith(argument, "--"))
-            continue;
-        parseParameters(argument, FloatParameter, kPluginParamFloatCount,
-                        &LoudnessAudioProcessor::hasFloatParameter, &PluginParams::getFloatParamId);
-        parseParameters(argument, IntParameter, kPluginParamIntCount,
-                        &LoudnessAudioProcessor::hasIntParameter, &PluginParams::getIntParamId);
-        parseParameters(argument, BoolParameter, kPluginParamBoolCount,
-                        &LoudnessAudioProcessor::hasBoolParameter, &PluginParams::getBoolParamId);
-        for (int verb = 0; verb < numVerbs; ++verb)
-            if (capture_script::startsWith(argument, std::string("--") + getVerbName(verb) + "=") ||
-                capture_script::startsWith(argument, "--special:" + std::to_string(verb) + "="))
-                parseScriptEntry(argument, script, Verb, verb);
+        bool scripted = false;
+        if (capture_script::startsWith(argument, "--"))
+        {
+            const bool floatEntry =
+                parseParameters(argument, FloatParameter, kPluginParamFloatCount,
+                                &LoudnessAudioProcessor::hasFloatParameter, &PluginParams::getFloatParamId);
+            const bool intEntry =
+                parseParameters(argument, IntParameter, kPluginParamIntCount,
+                                &LoudnessAudioProcessor::hasIntParameter, &PluginParams::getIntParamId);
+            const bool boolEntry =
+                parseParameters(argument, BoolParameter, kPluginParamBoolCount,
+                                &LoudnessAudioProcessor::hasBoolParameter, &PluginParams::getBoolParamId);
+            scripted = floatEntry || intEntry || boolEntry;
+            for (int verb = 0; verb < numVerbs; ++verb)
+            {
+                if (capture_script::startsWith(argument, std::string("--") + getVerbName(verb) + "=") ||
+                    capture_script::startsWith(argument, "--special:" + std::to_string(verb) + "="))
+                {
+                    parseScriptEntry(argument, script, Verb, verb, &problems);
+                    scripted = true;
+                }
+            }
+        }
+        for (const auto& problem : problems)
+            note(problem);
+        problems.clear();
+        // Whatever the run does not use is named once and otherwise left alone.
+        if (!scripted && noted.insert(argument).second)
+            if (const auto why = describeIgnoredArgument(argument); !why.empty())
+                note("Capture run: ignoring " + why);
     }
 
     inputPath = arguments.getValue("--inputPath").toStdString();
@@ -132,13 +201,87 @@ LoudnessCapture::LoudnessCapture(const PluginCommandLine& commandLine)
         addToDesktop();
 }
 
-void LoudnessCapture::parseParameters(const std::string& argument, int kind, int count,
+bool LoudnessCapture::parseParameters(const std::string& argument, int kind, int count,
                                       PublishedTest published, IdOf idOf)
 {
     // "--" + the id + "=", compared case-sensitively, for every parameter this build publishes.
+    bool parsed = false;
     for (int i = 0; i < count; ++i)
+    {
         if ((this->*published)(i) && capture_script::startsWith(argument, std::string("--") + idOf(i) + "="))
-            parseScriptEntry(argument, script, kind, i);
+        {
+            std::vector<std::string> problems;
+            parseScriptEntry(argument, script, kind, i, &problems);
+            for (const auto& problem : problems)
+                note(problem);
+            parsed = true;
+        }
+    }
+    return parsed;
+}
+
+std::string LoudnessCapture::describeIgnoredArgument(const std::string& argument) const
+{
+    // The options of the standalone programs, of the built-in self tests and of the capture run.
+    static const char* const options[] = {"--capture",
+                                          "--captureName",
+                                          "--inputPath",
+                                          "--referencePath",
+                                          "--outputPath",
+                                          "--exportPath",
+                                          "--measurementsPath",
+                                          "--backgroundDir",
+                                          "--backgroundFrameCount",
+                                          "--novideo",
+                                          "--novideo-write",
+                                          "--screenshot",
+                                          "--720p",
+                                          "--rda-landscape",
+                                          "--rda-square",
+                                          "--rda-vertical",
+                                          "--normal",
+                                          "--nolimiting",
+                                          "--help",
+                                          "--resetParams",
+                                          "--loadPreset",
+                                          "--savePreset",
+                                          "--dump-param-traits",
+                                          "--dump-param-traits-path",
+                                          "--unit-tests",
+                                          "--null-unit-tests",
+                                          "--test-substr",
+                                          "--test-thread-count",
+                                          "--test-auto-close",
+                                          "--test-junit-path",
+                                          "--test"};
+    for (const char* option : options)
+        if (argument == option || capture_script::startsWith(argument, std::string(option) + "="))
+            return {};
+
+    const auto name = argument.substr(0, argument.find('='));
+    const bool hasValue = name.size() < argument.size();
+    const auto isId = [&](int count, IdOf idOf)
+    {
+        for (int i = 0; i < count; ++i)
+            if (name == std::string("--") + idOf(i))
+                return true;
+        return false;
+    };
+    if (isId(kPluginParamFloatCount, &PluginParams::getFloatParamId) ||
+        isId(kPluginParamIntCount, &PluginParams::getIntParamId) ||
+        isId(kPluginParamBoolCount, &PluginParams::getBoolParamId))
+        return hasValue ? argument + " (this program does not publish that parameter)"
+                        : argument + " (a script entry needs '=' and a value)";
+    for (int verb = 0; verb < numVerbs; ++verb)
+        if (name == std::string("--") + getVerbName(verb) || name == "--special:" + std::to_string(verb))
+            return argument + " (a script entry needs '=' and a value)";
+    return "an unknown argument: " + argument;
+}
+
+void LoudnessCapture::note(const std::string& line)
+{
+    notes.push_back(line);
+    std::cerr << line << "\n" << std::flush;
 }
 
 LoudnessCapture::~LoudnessCapture()
@@ -152,11 +295,19 @@ LoudnessCapture::~LoudnessCapture()
 }
 
 void LoudnessCapture::parseScriptEntry(const std::string& argument, std::vector<ScriptEntry>& entries,
-                                       int kind, int index)
+                                       int kind, int index, std::vector<std::string>* problems)
 {
     const auto tokens = capture_script::splitTokens(argument);
     if (tokens.size() < 2)
         return;
+    // A number the entry cannot take reads 0, as a value that is no number does; the problem
+    // is named so that the run does not silently do something else.
+    const auto refuse = [&](const char* what, const std::string& token, const char* reason)
+    {
+        if (problems != nullptr)
+            problems->push_back("Capture run: " + argument + ": the " + what + " \"" + token + "\" is " +
+                                reason + "; it reads 0");
+    };
     ScriptEntry entry;
     entry.kind = kind;
     entry.index = index;
@@ -165,30 +316,38 @@ void LoudnessCapture::parseScriptEntry(const std::string& argument, std::vector<
         entry.text = capture_script::withoutQuotes(tokens[1]);
         entry.value = 0.0f;
     }
+    else if (tokens[1] == "inf")
+    {
+        entry.value = capture_script::kInf;
+    }
     else
     {
-        entry.value = tokens[1] == "inf" ? capture_script::kInf : capture_script::leadingNumber(tokens[1]);
+        bool usable = true;
+        entry.value = capture_script::leadingNumber(tokens[1], usable);
+        if (!usable)
+            refuse("value", tokens[1], "no finite number in the float range");
+        else if (capture_script::takesWholeNumber(kind, index) && !capture_script::fitsInt(entry.value))
+        {
+            refuse("value", tokens[1], "outside the range of a whole number (int)");
+            entry.value = 0.0f;
+        }
     }
-    entry.startTime = tokens.size() > 2 ? parseTime(tokens[2]) : 0.0f;
-    entry.endTime = tokens.size() > 3 ? parseTime(tokens[3]) : entry.startTime;
+    bool startUsable = true;
+    bool endUsable = true;
+    entry.startTime = tokens.size() > 2 ? capture_script::readTime(tokens[2], startUsable) : 0.0f;
+    entry.endTime = tokens.size() > 3 ? capture_script::readTime(tokens[3], endUsable) : entry.startTime;
+    if (!startUsable)
+        refuse("start time", tokens[2], "no finite number of seconds");
+    if (!endUsable)
+        refuse("end time", tokens[3], "no finite number of seconds");
     entry.startValue = -capture_script::kInf;
     entries.push_back(std::move(entry));
 }
 
 float LoudnessCapture::parseTime(const std::string& text)
 {
-    std::vector<std::string> parts(1);
-    for (const char c : text)
-    {
-        if (c == ':')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    if (parts.size() == 3)
-        return capture_script::leadingNumber(parts[0]) * 3600.0f +
-               capture_script::leadingNumber(parts[1]) * 60.0f + capture_script::leadingNumber(parts[2]);
-    return capture_script::leadingNumber(text);
+    bool usable = true;
+    return capture_script::readTime(text, usable);
 }
 
 void LoudnessCapture::refreshValues()
@@ -286,12 +445,13 @@ void LoudnessCapture::runVerb(const ScriptEntry& entry)
             break;
         case verbExport:
         {
-            // Unattended: without "--exportPath" no save chooser opens and nothing is exported.
+            // With "--exportPath" no dialog opens; without it the user picks the target in the
+            // save chooser (one listed file) or the batch export dialog (any other number).
             const auto target = exportPath.empty()
                                     ? juce::String()
                                     : PluginCommandLine::resolvePath(exportPath).getFullPathName();
             if (getAudioFile().exportFile(getPlayback(), target.isEmpty() ? nullptr : target.toRawUTF8(),
-                                          target.isNotEmpty()))
+                                          true))
                 measurementsWritten = writeMeasurements();
             break;
         }

@@ -13,6 +13,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -101,10 +102,14 @@ public:
     bool applyScript(float time, bool live);
 
     /** Splits `argument` at '=' and ',' outside single quotes and appends an entry of `kind`
-        and `index` to `script`; nothing with fewer than two tokens. */
+        and `index` to `script`; nothing with fewer than two tokens. A value or time that is no
+        finite float, and a value outside the int range where the entry takes a whole number
+        (int and bool parameters, "loop", "startPlayback"), reads 0 like text that is no number;
+        each such case adds a line to `problems` when given. */
     static void parseScriptEntry(const std::string& argument, std::vector<ScriptEntry>& script, int kind,
-                                 int index);
-    /** Seconds: "h:m:s" with exactly three parts, else the leading decimal number (0 without). */
+                                 int index, std::vector<std::string>* problems = nullptr);
+    /** Seconds: "h:m:s" with exactly three parts, else the leading decimal number (0 without,
+        and 0 for a time that is no finite float). */
     static float parseTime(const std::string& text);
 
     /** Where an "inf" entry of a parameter takes the main view: a page id (1 and 4 the main
@@ -135,12 +140,34 @@ public:
     int getLoopCount() const noexcept { return loopCount; }
     float getScriptSampleRate() const noexcept { return sampleRate; }
     const juce::String& getLastError() const noexcept { return lastError; }
+    /** The lines that parsing the command line wrote to the standard error stream: every
+        argument that the run does not use, once, and every value it could not take. */
+    const std::vector<std::string>& getArgumentNotes() const noexcept { return notes; }
+
+    /** The render's play head: playing, at the sample position of the block being rendered, so
+        the processor reports every rendered block as playing (a playing file while the player
+        plays). No tempo: the engine keeps its "bpm" parameter. */
+    class RenderPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        std::int64_t position = 0;
+        double rate = 0.0;
+    };
 
 private:
     using PublishedTest = bool (LoudnessAudioProcessor::*)(int) const noexcept;
     using IdOf = const char* (*)(int) noexcept;
-    void parseParameters(const std::string& argument, int kind, int count, PublishedTest published,
+    /** Appends an entry for every published parameter of `kind` that `argument` sets; true when
+        it set one. */
+    bool parseParameters(const std::string& argument, int kind, int count, PublishedTest published,
                          IdOf idOf);
+    /** Why the run leaves an argument that sets no script entry alone; empty for the options
+        that the program reads. */
+    std::string describeIgnoredArgument(const std::string& argument) const;
+    /** Writes a line to the standard error stream and keeps it in `notes`. */
+    void note(const std::string& line);
     void refreshValues();
     void runVerb(const ScriptEntry& entry);
     void showParameterPage(int kind, int index);
@@ -168,7 +195,9 @@ private:
     juce::AudioBuffer<float> inputBuffer;
     juce::AudioBuffer<float> outputBuffer;
     std::vector<ScriptEntry> script;
+    RenderPlayHead renderPlayHead;
     juce::String lastError;
+    std::vector<std::string> notes;
     bool measurementsFailed = false;
 };
 } // namespace ryx

@@ -208,18 +208,22 @@ bool LoudnessCapture::renderOffline(const char* inputFile, const char* outputFil
     juce::MidiBuffer midi;
     if (size == 0 && !measurementsWritten)
         writeMeasurements();
+    renderPlayHead.rate = rate;
+    setPlayHead(&renderPlayHead);
     for (int position = 0; position < size; position += blockSize)
     {
         for (int c = 0; c < channels; ++c)
             block.copyFrom(c, 0, inputBuffer, c, position, blockSize);
         if (!applyScript(static_cast<float>(position / rate), true))
             break;
+        renderPlayHead.position = position;
         processBlock(block, midi);
         for (int c = 0; c < channels; ++c)
             outputBuffer.copyFrom(c, position, block, c, 0, blockSize);
         if (position + blockSize >= size && !measurementsWritten)
             writeMeasurements();
     }
+    setPlayHead(nullptr);
     if (measurementsFile != nullptr)
         std::fclose(measurementsFile);
     measurementsFile = nullptr;
@@ -231,6 +235,16 @@ bool LoudnessCapture::renderOffline(const char* inputFile, const char* outputFil
                             PluginCommandLine::resolvePath(outputText).getFullPathName());
     }
     return true;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> LoudnessCapture::RenderPlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying(true);
+    info.setTimeInSamples(position);
+    if (rate > 0.0)
+        info.setTimeInSeconds(static_cast<double>(position) / rate);
+    return info;
 }
 
 bool LoudnessCapture::writeMeasurements()

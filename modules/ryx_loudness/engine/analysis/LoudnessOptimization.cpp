@@ -23,9 +23,9 @@ void Loudness::finishOptimizing()
     if (getOptimizationState() != OPTIMIZATION_OPTIMIZING)
         return;
     waitForOptimizationTask();
-    // A run that committed meanwhile keeps its result (state 5).
-    if (getOptimizationState() == OPTIMIZATION_OPTIMIZING)
-        setOptimizationState(OPTIMIZATION_ANALYZED);
+    // The run has ended; a commit it made meanwhile (state 5) gives way to the analysed state
+    // too: finishing always leaves state 3.
+    setOptimizationState(OPTIMIZATION_ANALYZED);
 }
 
 bool Loudness::startOptimizing(bool wait, bool parallel, ProgressCallback progress)

@@ -109,7 +109,6 @@ void LoudnessOptimizationRun::finish()
     if (finished.exchange(true))
         return;
     const juce::ScopedNoDenormals noDenormals;
-    bool committed = false;
     {
         const std::lock_guard<std::mutex> lock(engine.getOptimizationMutex());
         if (stillOptimizing() && !cancel.load())
@@ -124,9 +123,9 @@ void LoudnessOptimizationRun::finish()
                                             copy.findValuePtr(row, s.type, s.slot));
             ranked.store(0);
             engine.setOptimizationState(LoudnessOptimizationState::OPTIMIZATION_OPTIMIZED);
-            committed = true;
         }
     }
-    promise.set_value(committed);
+    // Only a cancel counts as not done; a run whose state was changed away simply ends.
+    promise.set_value(!cancel.load());
 }
 } // namespace ryx

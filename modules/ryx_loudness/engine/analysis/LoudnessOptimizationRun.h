@@ -28,8 +28,9 @@ public:
 
     LoudnessOptimizationRun(Loudness& engine, LoudnessWorkerPool& pool, bool parallel, Progress progress);
 
-    /** True once the run has committed its ranks; false when it was cancelled, when the engine
-        left the optimising state before the commit, or when the run could not be queued. */
+    /** True once the run has ended without being cancelled (whether it committed or the engine
+        left the optimising state before the commit); false when it was cancelled or could not be
+        queued. */
     std::shared_future<bool> getResult() const { return result; }
 
     /** Queues the run on the pool. The run first takes the engine's optimisation mutex, so the

@@ -102,8 +102,8 @@ void LoudnessOptimizer::rankChunk(LoudnessMeasurementTable& table, const Series&
         if (std::isfinite(v))
         {
             const auto below = std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin();
+            // Not clamped: a value above every accepted one ranks count / (count - 1).
             p = count <= 1 ? 0.0f : static_cast<float>(below) / static_cast<float>(count - 1);
-            p = std::min(p, 1.0f);
         }
         entry[1] = p;
         entry[3] = kNoLevel;

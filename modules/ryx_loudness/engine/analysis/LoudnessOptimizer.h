@@ -46,8 +46,10 @@ public:
     static int chunkLength(int rows, int threads) noexcept;
 
     /** Ranks rows [start, end) of a series in place: field 1 gets the fraction of accepted values
-        strictly below the row's value, clamped to [0, 1] (0 when fewer than two values are
-        accepted); infinite and NaN values get minus infinity; field 3 gets minus infinity.
+        strictly below the row's value, k / (C - 1) for k of C accepted values (0 when fewer than
+        two are accepted; above 1 for a value above every accepted one: outside the source range
+        the rank is not clamped); infinite and NaN values get minus infinity; field 3 gets minus
+        infinity.
         Stops at the next row once `cancel` is set; adds one to `progress` per ranked row. Only
         the series' own entries are read and written, so series may be ranked in parallel. */
     static void rankChunk(LoudnessMeasurementTable& table, const Series& series, int start, int end,

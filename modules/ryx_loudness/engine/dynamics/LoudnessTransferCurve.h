@@ -51,14 +51,13 @@ struct LoudnessTransferCurve
 
     /** Output loudness in dB for `input`. In source-to-target mode the low-level choices return
         `held` instead of the curve: hold returns held + holdOffset, bypass and gate also store
-        held into *heldOut when heldOut is given (gate returns at most -70 dB). The other modes
+        held into *heldOut when heldOut is given (gate returns at most -160 dB). The other modes
         ignore held, heldOut and holdOffset. Unknown modes give +inf. */
     float compressLoudness(float input, float held, float* heldOut, float holdOffset) const noexcept;
 
-    /** Highest output of the gate of the low-level handling, dB: the absolute gating threshold
-        of EBU R128 (-70 LUFS), so a gated level reads as gated on the meters and lower levels
-        stay as they are. */
-    static constexpr float gateFloorDb = -70.0f;
+    /** Highest output of the gate of the low-level handling, dB: far enough down that the gain
+        towards it silences the gated signal; held levels below it stay as they are. */
+    static constexpr float gateFloorDb = -160.0f;
     /** Margin that keeps soft limiting below its threshold, dB. */
     static constexpr float softLimitMarginDb = 0.001f;
 };

@@ -70,11 +70,12 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
     const int budget = std::max(0, getLookaheadBudget()) + std::max(0, getAttackBudget());
     const int length = lookaheadLengthFor(hop, budget);
 
-    // The rounded look-ahead length is compared with the prepared one (like with like), so an
-    // unchanged budget does not rebuild.
+    // The budget is compared with the prepared (rounded) look-ahead length, which is always
+    // longer than a budget above 0: with any look-ahead or attack budget every prepare rebuilds
+    // and reports its latency again.
     const bool changed = force || hop != oldHop || numIn != dsp.preparedInputChannels ||
                          numOut != dsp.preparedOutputChannels || !(newRate == oldRate) ||
-                         length != dsp.lookaheadLength;
+                         budget != dsp.lookaheadLength;
 
     if (changed)
     {
