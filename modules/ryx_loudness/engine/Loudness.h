@@ -71,6 +71,8 @@ class LoudnessEngineHooks : public PluginParamsListener,
       3. Optimisation mutex (analysis and current-measurement tables, optimisation task).
       4. History mutex.
       5. Snapshot mutex.
+      6. The range vectors' lock (LoudnessOptimizationState::withRanges): a leaf, nothing is
+         taken while it is held; never on the audio thread.
     `process` takes 2 to 4 with blocking locks.
 */
 class Loudness
