@@ -157,13 +157,22 @@ void LoudnessAudioProcessor::parameterValueChanged(int parameterIndex, float)
 
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     const bool onMessageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
-    if (onMessageThread && !echo && !stateInProgress.load() && !fromTree &&
-        !undoManager.isPerformingUndoRedo() && !meter && !neverUndoable)
+    if (onMessageThread && !echo && !fromTree && !undoManager.isPerformingUndoRedo() && !meter &&
+        !neverUndoable)
     {
-        beginUndoTransactionIfIdle(parameter->getName(64));
-        // Every listener hears the change (the processor ignores it outside undo and redo), so
-        // that the recorded action, which repeats the set on redo, reaches the store again.
-        valueTreeState.state.setProperty(id, treeValue, &undoManager);
+        // The state save and restore change the same tree on the host's thread under the state
+        // lock, so the tree is written under it too. It is only tried: this runs inside JUCE's
+        // parameter listener lock, which a restore takes under the state lock. While a save or
+        // restore runs (here further up the stack, or on another thread) no undo step is
+        // recorded; the save writes the tree from the store anyway.
+        const std::unique_lock<std::recursive_mutex> lock(stateMutex, std::try_to_lock);
+        if (lock.owns_lock() && !stateInProgress.load())
+        {
+            beginUndoTransactionIfIdle(parameter->getName(64));
+            // Every listener hears the change (the processor ignores it outside undo and redo),
+            // so that the recorded action, which repeats the set on redo, reaches the store again.
+            valueTreeState.state.setProperty(id, treeValue, &undoManager);
+        }
     }
 
     if (!echo && !meter && !neverUndoable)
