@@ -271,12 +271,12 @@ TEST(LoudnessAudioProcessorSync, LookaheadRangesFollowTheBudget)
     engine.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2, 250.0f);
     ASSERT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2), 250.0f);
     engine.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 4800.0f);
-    EXPECT_FLOAT_EQ(lookahead.range.end, 100.0f);
+    EXPECT_FLOAT_EQ(lookahead.getNormalisableRange().end, 100.0f);
     EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2), 100.0f);
     EXPECT_FLOAT_EQ(lookahead.get(), 100.0f);
 
     engine.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 0.0f);
-    EXPECT_FLOAT_EQ(lookahead.range.end, 0.01f);
+    EXPECT_FLOAT_EQ(lookahead.getNormalisableRange().end, 0.01f);
     EXPECT_LE(engine.getFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2), 0.01f);
 }
 } // namespace ryx

@@ -65,7 +65,7 @@ void LoudnessAudioProcessor::floatParameterChanged(int index, float, float newVa
     auto* parameter = hostParameters.getFloatParameter(index);
     if (parameter == nullptr)
         return;
-    const float snapped = parameter->range.snapToLegalValue(newValue);
+    const float snapped = parameter->getNormalisableRange().snapToLegalValue(newValue);
     // A host parameter cannot hold NaN (no normalised value means it): it keeps its last value.
     if (std::isnan(snapped))
         return;
@@ -212,7 +212,7 @@ bool LoudnessAudioProcessor::applyStateProperty(const juce::Identifier& property
         if (PluginParams::isTransientParamFloat(i))
             return true;
         const float current = parameter->get();
-        const float wanted = parameter->range.snapToLegalValue(
+        const float wanted = parameter->getNormalisableRange().snapToLegalValue(
             value.isVoid() ? current : static_cast<float>(static_cast<double>(value)));
         if (wanted != current || std::isnan(wanted) || std::isnan(current))
             setFromTree(*parameter, wanted);
