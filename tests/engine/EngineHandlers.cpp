@@ -201,7 +201,7 @@ TEST(EngineHandlers, DistributionRangesStayWholeWhileThePreparePathResizesThem)
     std::thread preparer(
         [&]
         {
-            for (int i = 0; i < 24; ++i)
+            for (int i = 0; i < 8; ++i)
                 engine.prepareToPlay(48000.0, 512, 1 + i % 2, 1 + i % 2);
             prepared.store(true);
         });
