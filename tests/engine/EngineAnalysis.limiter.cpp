@@ -140,10 +140,14 @@ TEST(EngineAnalysisLimiter, SourceRangesSpanThePerChannelBoundsOnlyOnceAnalysed)
 {
     Loudness engine;
     prepare(engine);
-    engine.getRanges(1)[0][0] = {-30.0f, -10.0f};
-    engine.getRanges(1)[1][0] = {-25.0f, -5.0f};
-    engine.getRanges(1)[0][5] = {-40.0f, -35.0f};
-    engine.getRanges(1)[1][5] = {-10.0f, 0.0f};
+    engine.withRanges(
+        [](LoudnessOptimizationState::RangeVectors& vectors)
+        {
+            vectors[0][0][0] = {-30.0f, -10.0f};
+            vectors[0][1][0] = {-25.0f, -5.0f};
+            vectors[0][0][5] = {-40.0f, -35.0f};
+            vectors[0][1][5] = {-10.0f, 0.0f};
+        });
 
     engine.updateSourceRanges(13);
     EXPECT_EQ(engine.getRanges(2)[0][0], LoudnessOptimizationState::initialRange);

@@ -1,11 +1,13 @@
 // The engine's parameter handlers: mirrors of legacy parameters, the rules, the transient flag,
-// re-preparation and the distribution range.
+// re-preparation and the distribution range (also while a re-preparation resizes it).
 
 #include <ryx_loudness/engine/Loudness.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace ryx;
 
@@ -183,6 +185,44 @@ TEST(EngineHandlers, DistributionRangeKeepsBothForms)
         EXPECT_EQ(engine.getRanges(2)[static_cast<size_t>(channel)][0],
                   LoudnessOptimizationState::initialRange);
     }
+}
+
+TEST(EngineHandlers, DistributionRangesStayWholeWhileThePreparePathResizesThem)
+{
+    // The handlers and the analysed source ranges write the range vectors on one thread while
+    // re-preparation for another channel count resizes them on another.
+    Loudness engine;
+    engine.setContourStandInLatency(0);
+    engine.prepareToPlay(48000.0, 512, 2, 2);
+    engine.setInt(10, 1);
+    engine.setAnalyzed();
+
+    std::atomic<bool> prepared{false};
+    std::thread preparer(
+        [&]
+        {
+            for (int i = 0; i < 8; ++i)
+                engine.prepareToPlay(48000.0, 512, 1 + i % 2, 1 + i % 2);
+            prepared.store(true);
+        });
+    int writes = 0;
+    for (; !prepared.load() || writes < 200; ++writes)
+    {
+        engine.setFloat(106, writes % 2 == 0 ? -30.0f : -31.0f);
+        engine.updateSourceRanges(LOUDNESS_WINDOW_AUTO);
+        const auto ranges = engine.getRanges(2);
+        for (const auto& record : ranges)
+            ASSERT_LE(record[1].first, 40.0f);
+    }
+    preparer.join();
+
+    engine.setFloat(106, -30.0f);
+    engine.setFloat(107, -10.0f);
+    const auto ranges = engine.getRanges(2);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(engine.getRanges(3).size(), 2u);
+    for (const auto& record : ranges)
+        EXPECT_EQ(record[1], (std::pair<float, float>{-30.0f, -10.0f}));
 }
 
 TEST(EngineHandlers, GeneralResetClearsTheManualRangeUnlessRangeAutoIsKept)

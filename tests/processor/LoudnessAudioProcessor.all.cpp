@@ -98,7 +98,8 @@ TEST(LoudnessAudioProcessor, HostObjectsHoldTheStoreValuesAfterConstruction)
     {
         if (auto* p = host.getFloatParameter(i))
         {
-            EXPECT_FLOAT_EQ(p->get(), p->range.snapToLegalValue(engine.getFloat(i))) << p->getParameterID();
+            EXPECT_FLOAT_EQ(p->get(), p->getNormalisableRange().snapToLegalValue(engine.getFloat(i)))
+                << p->getParameterID();
         }
     }
     for (int i = 0; i < kPluginParamIntCount; ++i)

@@ -35,9 +35,10 @@ struct PlayCase
 };
 
 const PlayCase kPlayCases[] = {
-    {"no position", false, false, -1, false, LoudnessPlaybackState::PLAYBACK_STOPPED},
+    {"no position", false, false, test::FakePlayHead::noTime, false, LoudnessPlaybackState::PLAYBACK_STOPPED},
     {"stopped", true, false, 1000, false, LoudnessPlaybackState::PLAYBACK_STOPPED},
-    {"playing without time", true, true, -1, false, LoudnessPlaybackState::PLAYBACK_STOPPED},
+    {"playing without time", true, true, test::FakePlayHead::noTime, false,
+     LoudnessPlaybackState::PLAYBACK_STOPPED},
     {"playing", true, true, 96000, false, LoudnessPlaybackState::PLAYBACK_PLAYING},
     {"playing a file", true, true, 96000, true, LoudnessPlaybackState::PLAYBACK_PLAYING_FILE},
 };

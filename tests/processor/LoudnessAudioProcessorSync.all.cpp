@@ -1,11 +1,12 @@
 // Store, host parameter objects and state tree in step: undo steps for GUI changes only,
 // automation off the message thread, deferred latency slots, undo and redo through the tree,
-// editor commands and the look-ahead ranges.
+// editor commands and the look-ahead ranges; GUI changes while the host saves and restores.
 
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,6 +61,37 @@ TEST(LoudnessAudioProcessorSync, GuiChangeMakesOneUndoStepAndReachesHostAndTree)
     EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_DRY_WET), original);
     EXPECT_FALSE(undo.canUndo());
     processor->getOpenEditors().remove(&editor);
+}
+
+TEST(LoudnessAudioProcessorSync, GuiChangesRecordUndoStepsWhileTheHostSavesAndRestoresState)
+{
+    const auto processor = test::makeProcessor(false);
+    auto& engine = processor->getEngine();
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0};
+    std::thread host(
+        [&]
+        {
+            juce::MemoryBlock block;
+            for (int i = 0; !done.load() || i < 20; ++i)
+            {
+                processor->getStateInformation(block);
+                if (i % 4 == 3)
+                    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+                ++saves;
+            }
+        });
+    for (int i = 0; i < 200 || saves.load() < 20; ++i)
+        engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, static_cast<float>(10 + i % 80));
+    done.store(true);
+    host.join();
+
+    engine.setFloat(PLUGIN_PARAM_FLOAT_DRY_WET, 33.0f);
+    EXPECT_DOUBLE_EQ(treeValue(*processor, "dryWet"), 33.0);
+    EXPECT_TRUE(processor->getUndoManager().canUndo());
 }
 
 TEST(LoudnessAudioProcessorSync, RedoReachesTheStoreAndTheNextChangeOpensANewStep)
@@ -239,12 +271,12 @@ TEST(LoudnessAudioProcessorSync, LookaheadRangesFollowTheBudget)
     engine.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2, 250.0f);
     ASSERT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2), 250.0f);
     engine.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 4800.0f);
-    EXPECT_FLOAT_EQ(lookahead.range.end, 100.0f);
+    EXPECT_FLOAT_EQ(lookahead.getNormalisableRange().end, 100.0f);
     EXPECT_FLOAT_EQ(engine.getFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2), 100.0f);
     EXPECT_FLOAT_EQ(lookahead.get(), 100.0f);
 
     engine.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 0.0f);
-    EXPECT_FLOAT_EQ(lookahead.range.end, 0.01f);
+    EXPECT_FLOAT_EQ(lookahead.getNormalisableRange().end, 0.01f);
     EXPECT_LE(engine.getFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2), 0.01f);
 }
 } // namespace ryx

@@ -1,15 +1,18 @@
 // The gain-change write-back: the mode in effect by wrapper, hook and setting; native mode
 // appends one automation point per changed block at its last sample (VST3 with our layer);
 // compatibility mode sends the newest value from the timer inside one gesture and returns to
-// 0 dB when the host stops; disabled mode holds 0 dB; the standalone programs have no
-// write-back.
+// 0 dB when the host stops (never sending a value the audio thread did not publish, also while
+// the transport and slot recalls race the timer); disabled mode holds 0 dB; the standalone
+// programs have no write-back.
 
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace ryx
 {
@@ -64,6 +67,57 @@ TEST(LoudnessGainChangeWrite, CompatibilityModeSendsFromTheTimerInOneGesture)
         EXPECT_FALSE(processor->getUndoManager().canUndo());
     }
     value.removeListener(&counter);
+}
+
+TEST(LoudnessGainChangeWrite, TimerSendsNoStrayZeroWhileTheHostStopsAndRecallsSlots)
+{
+    // The audio thread starts and stops the transport and the host recalls a slot (which ends
+    // the gesture) on another thread, while this thread, the timer's, ticks.
+    const auto processor = test::makeProcessor(false);
+    auto& engine = processor->getEngine();
+    engine.setInt(PLUGIN_PARAM_INT_GAIN_CHANGE_WRITE_MODE,
+                  LoudnessGainChangeWriteFeature::GAIN_CHANGE_WRITE_MODE_COMPATIBILITY);
+    processor->storeSlot(0);
+    auto& value = *processor->getHostParameters().getFloatParameter(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE);
+    const float zero = value.convertTo0to1(0.0f);
+
+    // What the timer sends (on this thread); a recall may set the value on the host's thread.
+    struct SentValues final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float normalised) override
+        {
+            if (std::this_thread::get_id() == timerThread)
+                normalised == zero ? ++zeros : ++others;
+        }
+        void parameterGestureChanged(int, bool starting) override { starting ? ++begun : ++ended; }
+        std::thread::id timerThread = std::this_thread::get_id();
+        float zero = 0.0f;
+        std::atomic<int> zeros{0}, others{0}, begun{0}, ended{0};
+    } sent;
+    sent.zero = zero;
+    value.addListener(&sent);
+
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; !done.load(); ++i)
+            {
+                processor->writeGainChange(-6.0f, 511, i % 2 == 0);
+                if (i % 64 == 63)
+                    processor->recallSlot(0);
+            }
+        });
+    for (int tick = 0; tick < 20000 || (sent.others.load() == 0 && tick < 2000000); ++tick)
+        processor->timerCallback();
+    done.store(true);
+    host.join();
+    processor->endGainChangeWrite(false);
+    value.removeListener(&sent);
+
+    EXPECT_EQ(sent.zeros.load(), 0) << "the timer only sends values the audio thread published";
+    EXPECT_GT(sent.others.load(), 0);
+    EXPECT_EQ(sent.begun.load(), sent.ended.load());
 }
 
 TEST(LoudnessGainChangeWrite, DisabledModeHoldsZero)

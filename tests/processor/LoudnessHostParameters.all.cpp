@@ -1,5 +1,5 @@
 // Host parameters of each product and build: counts, publication order, slot tables, ranges,
-// defaults, skews, flags and categories.
+// defaults, skews, flags and categories; ranges that change while the host reads them.
 
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/processor/LoudnessHostParameters.h>
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace ryx
@@ -445,8 +447,8 @@ TEST(LoudnessHostParameters, LookaheadRangesFollowTheBudgets)
             auto* parameter = published.parameters.getFloatParameter(slot);
             ASSERT_NE(parameter, nullptr) << slot;
             store.setFloat(slot, c.value);
-            EXPECT_FLOAT_EQ(parameter->range.start, 0.0f) << slot;
-            EXPECT_NEAR(parameter->range.end, c.expectedMax, 0.01f) << slot;
+            EXPECT_FLOAT_EQ(parameter->getNormalisableRange().start, 0.0f) << slot;
+            EXPECT_NEAR(parameter->getNormalisableRange().end, c.expectedMax, 0.01f) << slot;
             float min = -1.0f, max = -1.0f;
             ASSERT_TRUE(store.getFloatRange(slot, min, max));
             EXPECT_NEAR(max, c.expectedMax, 0.01f) << slot;
@@ -459,9 +461,60 @@ TEST(LoudnessHostParameters, LookaheadRangesFollowTheBudgets)
         store.setSampleRate(8000.0f);
         store.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, 65536.0f);
         published.parameters.limitLookaheadRanges(store);
-        EXPECT_FLOAT_EQ(published.parameters.getFloatParameter(first)->range.end, 3000.0f);
-        EXPECT_FLOAT_EQ(published.parameters.getFloatParameter(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2)->range.end,
+        EXPECT_FLOAT_EQ(published.parameters.getFloatParameter(first)->getNormalisableRange().end, 3000.0f);
+        EXPECT_FLOAT_EQ(published.parameters.getFloatParameter(PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2)
+                            ->getNormalisableRange()
+                            .end,
                         4000.0f);
     }
+}
+} // namespace ryx
+
+namespace ryx
+{
+TEST(LoudnessHostParameters, HostReadsSeeWholeRangesWhileTheBudgetChangesThem)
+{
+    // The host reads a look-ahead parameter on its own thread while budget changes re-range it.
+    Published published(false);
+    auto& store = published.store;
+    store.setSampleRate(48000.0f);
+    store.setInt(PLUGIN_PARAM_INT_LOOKAHEAD_BUDGET_UNITS, 0);
+    const int slot = RyxProduct::kind == ProductKind::limiter ? PLUGIN_PARAM_FLOAT_LIMITER_LOOKAHEAD_MOMENTARY
+                                                              : PLUGIN_PARAM_FLOAT_LOOKAHEAD_MS_V2;
+    auto* parameter = published.parameters.getFloatParameter(slot);
+    ASSERT_NE(parameter, nullptr);
+    // The host sees the parameter through the base interface.
+    const juce::AudioProcessorParameter& asHost = *parameter;
+    // Budgets of 100 ms and 1000 ms at 48 kHz.
+    const float budgets[] = {4800.0f, 48000.0f};
+    store.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, budgets[0]);
+    published.parameters.limitLookaheadRanges(store);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> outside{0};
+    std::thread host(
+        [&]
+        {
+            while (!done.load())
+            {
+                const auto& range = parameter->getNormalisableRange();
+                if (!(range.start == 0.0f && (range.end == 100.0f || range.end == 1000.0f)))
+                    ++outside;
+                const float normalised = asHost.getValue();
+                if (!(normalised >= 0.0f && normalised <= 1.0f))
+                    ++outside;
+                (void)parameter->convertTo0to1(50.0f);
+                (void)asHost.getText(0.5f, 16);
+            }
+        });
+    for (int i = 0; i < 400; ++i)
+    {
+        store.setFloat(PLUGIN_PARAM_FLOAT_LOOKAHEAD_BUDGET, budgets[i % 2]);
+        published.parameters.limitLookaheadRanges(store);
+    }
+    done.store(true);
+    host.join();
+    EXPECT_EQ(outside.load(), 0);
+    EXPECT_FLOAT_EQ(parameter->getNormalisableRange().end, 1000.0f);
 }
 } // namespace ryx

@@ -293,8 +293,8 @@ double limitedToHostRange(const LoudnessHostParameters& published, PluginParamKi
 {
     if (kind == kFloat)
         if (const auto* parameter = published.getFloatParameter(index))
-            return juce::jlimit(static_cast<double>(parameter->range.start),
-                                static_cast<double>(parameter->range.end),
+            return juce::jlimit(static_cast<double>(parameter->getNormalisableRange().start),
+                                static_cast<double>(parameter->getNormalisableRange().end),
                                 static_cast<double>(static_cast<float>(value)));
     if (kind == kInt)
         if (const auto* parameter = published.getIntParameter(index))

@@ -9,6 +9,7 @@
 
 #include "framework/ParamsRecorder.h"
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,17 +59,20 @@ public:
             return {};
         PositionInfo info;
         info.setIsPlaying(playing);
-        if (timeInSamples >= 0)
+        if (timeInSamples != noTime)
             info.setTimeInSamples(timeInSamples);
         if (bpm > 0.0)
             info.setBpm(bpm);
         return info;
     }
 
+    /** The time value that reports no time (any other, negative ones of a count-in too, is reported). */
+    static constexpr juce::int64 noTime = std::numeric_limits<juce::int64>::min();
+
     bool hasPosition = true;
     bool playing = false;
-    juce::int64 timeInSamples = -1; // -1: none reported
-    double bpm = 0.0;               // 0: none reported
+    juce::int64 timeInSamples = noTime;
+    double bpm = 0.0; // 0: none reported
 };
 
 /** Records the commands the processor posts, as an editor would receive them. */

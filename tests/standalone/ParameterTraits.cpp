@@ -140,8 +140,8 @@ TEST(ParameterTraits, DocumentHoldsEverySlotWithTheKeysOfItsKind)
     const auto* host = published.getFloatParameter(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(gain["id"].toString(), PluginParams::getFloatParamId(PLUGIN_PARAM_FLOAT_INPUT_GAIN_V2));
-    EXPECT_DOUBLE_EQ(static_cast<double>(gain["parameterMin"]), host->range.start);
-    EXPECT_DOUBLE_EQ(static_cast<double>(gain["parameterMax"]), host->range.end);
+    EXPECT_DOUBLE_EQ(static_cast<double>(gain["parameterMin"]), host->getNormalisableRange().start);
+    EXPECT_DOUBLE_EQ(static_cast<double>(gain["parameterMax"]), host->getNormalisableRange().end);
     EXPECT_DOUBLE_EQ(static_cast<double>(gain["currentValue"]), host->get());
     EXPECT_EQ(static_cast<int>(gain["parameterCategory"]), 65536);
     EXPECT_EQ(gain["parameterCategoryName"].toString(), "inputGain");

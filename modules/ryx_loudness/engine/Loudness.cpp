@@ -6,6 +6,7 @@
 #include <ryx_loudness/framework/PluginRunMode.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace ryx
 {
@@ -105,16 +106,17 @@ void Loudness::optimizationStateChangedFrom(int oldState, int newState)
 Loudness::SuspendGuard::SuspendGuard(Loudness& engineToSuspend)
     : engine(engineToSuspend)
 {
-    if (engine.suspendCount.fetch_add(1) <= 0)
-    {
-        // Let a block in progress on the audio thread finish first.
-        const std::lock_guard<std::mutex> wait(engine.dspMutex);
-    }
+    // Raised before the count of blocks inside is read, both sequentially consistent (the block
+    // does the same in the other order, see processAdmitted): either the block sees the counter
+    // or the guard sees the block and waits here until it has left the engine.
+    engine.suspendCount.fetch_add(1, std::memory_order_seq_cst);
+    while (engine.blocksInEngine.load(std::memory_order_seq_cst) > 0)
+        std::this_thread::yield();
 }
 
 Loudness::SuspendGuard::~SuspendGuard()
 {
-    if (engine.suspendCount.fetch_sub(1) - 1 < 0)
+    if (engine.suspendCount.fetch_sub(1, std::memory_order_seq_cst) - 1 < 0)
         engine.suspendCount.store(0);
 }
 

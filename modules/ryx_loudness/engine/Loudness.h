@@ -59,9 +59,21 @@ class LoudnessEngineHooks : public PluginParamsListener,
 
     Threads: parameter handlers run on whatever thread changed a parameter; `process` runs on the
     audio thread; prepare runs on the host's prepare thread or on the thread that changed a
-    size-shaping parameter. The processing mutexes are always taken in the order DSP,
-    optimisation, history, snapshot (a path may leave some out, never takes an earlier one while
-    holding a later one); `process` takes the first three.
+    size-shaping parameter.
+
+    The engine's locks and waits, outermost first (a path may leave any out, and never takes an
+    earlier one while holding a later one):
+      1. SuspendGuard: not a lock, a wait for a block inside the engine to leave it; taken while
+         holding none of the mutexes below (the preset apply holds the preset stores' lock
+         around it). `process` counts itself in and, finding a guard, passes audio through
+         without touching engine state or waiting.
+      2. DSP mutex.
+      3. Optimisation mutex (analysis and current-measurement tables, optimisation task).
+      4. History mutex.
+      5. Snapshot mutex.
+      6. The range vectors' lock (LoudnessOptimizationState::withRanges): a leaf, nothing is
+         taken while it is held; never on the audio thread.
+    `process` takes 2 to 4 with blocking locks.
 */
 class Loudness
     : public PluginBase,
@@ -174,8 +186,11 @@ public:
     LoudnessHistoryStatistics& getAnalysisStatistics() noexcept { return analysisStatistics; }
 
     //==============================================================================================
-    /** Scoped suspension of the block processing: the first guard waits once for a block in
-        progress (takes and releases the DSP mutex); nested guards do not wait. */
+    /** Scoped suspension of the block processing. While a guard lives, every block passes its
+        audio through unchanged and touches no engine state; construction waits (spinning, on
+        the caller's thread) until a block already inside the engine has left it, so nested
+        guards return at once. Never construct one on the audio thread or while holding one of
+        the engine's processing mutexes (a block inside may be waiting for it). */
     class SuspendGuard
     {
     public:
@@ -429,6 +444,13 @@ private:
                         const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
                         std::int64_t position, bool hostBypass);
 
+    /** The block entry of both sample types: the handshake with SuspendGuard, then the
+        product's block processing. */
+    template <typename T>
+    void processAdmitted(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,
+                         const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
+                         std::int64_t position, bool hostBypass);
+
     juce::Result startSnapshotChooser(int type, bool save);
 
     // 1. Snapshot file chooser and its callback (import and export).
@@ -476,6 +498,8 @@ private:
     // 11. Flags.
     std::atomic<bool> repreparing{false};
     std::atomic<int> suspendCount{0};
+    /** Blocks between their entry check of `suspendCount` and their end (see process). */
+    std::atomic<int> blocksInEngine{0};
     /** The pass-through flag of the test file processing (see setTestPassThrough). */
     std::atomic<bool> testFlag{false};
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,11 @@ namespace ryx
     (first, second) pairs, one per loudness window type 0..11. Vector 2 holds the distribution
     range as (minimum, maximum) dB, vector 3 as (centre, width) dB; vector 1 is sized alike.
 
-    The state is written by the message thread and the optimisation task and read anywhere; the
-    range vectors belong to the thread that changes parameters (message thread). */
+    The state is written by the message thread and the optimisation task and read anywhere. The
+    range vectors are written by the prepare path, the parameter handlers (any thread that
+    changes a parameter), the file analysis workers and the audio-file player: every access goes
+    through the ranges' own lock, a leaf lock (nothing else is taken while it is held; it may be
+    taken while holding any of the engine's mutexes). The audio thread does not use them. */
 class LoudnessOptimizationState
 {
 public:
@@ -66,15 +70,23 @@ public:
         setState(OPTIMIZATION_ANALYZED);
     }
 
+    /** The three range vectors; vector v (1 to 3) at index v - 1. */
+    using RangeVectors = std::array<std::vector<RangeRecord>, 3>;
+
     /** Resizes the three range vectors; new records hold (-160, 40) for every type. */
     void resizeRanges(int channels);
-    std::vector<RangeRecord>& getRanges(int vector) noexcept
+    /** A copy of range vector 1, 2 or 3, taken under the ranges' lock. */
+    std::vector<RangeRecord> getRanges(int vector) const
     {
+        const std::lock_guard<std::mutex> lock(rangesMutex);
         return ranges[static_cast<std::size_t>(vector - 1)];
     }
-    const std::vector<RangeRecord>& getRanges(int vector) const noexcept
+    /** Calls f(RangeVectors&) with the ranges' lock held and returns what it returns; f takes
+        no lock and does not call back into the engine. Not for the audio thread. */
+    template <class F> decltype(auto) withRanges(F&& f)
     {
-        return ranges[static_cast<std::size_t>(vector - 1)];
+        const std::lock_guard<std::mutex> lock(rangesMutex);
+        return f(ranges);
     }
 
 protected:
@@ -83,6 +95,7 @@ protected:
 
 private:
     std::atomic<int> optimizationState{OPTIMIZATION_IDLE};
-    std::array<std::vector<RangeRecord>, 3> ranges;
+    mutable std::mutex rangesMutex;
+    RangeVectors ranges;
 };
 } // namespace ryx

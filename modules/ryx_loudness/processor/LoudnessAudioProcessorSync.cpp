@@ -65,7 +65,7 @@ void LoudnessAudioProcessor::floatParameterChanged(int index, float, float newVa
     auto* parameter = hostParameters.getFloatParameter(index);
     if (parameter == nullptr)
         return;
-    const float snapped = parameter->range.snapToLegalValue(newValue);
+    const float snapped = parameter->getNormalisableRange().snapToLegalValue(newValue);
     // A host parameter cannot hold NaN (no normalised value means it): it keeps its last value.
     if (std::isnan(snapped))
         return;
@@ -157,13 +157,22 @@ void LoudnessAudioProcessor::parameterValueChanged(int parameterIndex, float)
 
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     const bool onMessageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
-    if (onMessageThread && !echo && !stateInProgress.load() && !fromTree &&
-        !undoManager.isPerformingUndoRedo() && !meter && !neverUndoable)
+    if (onMessageThread && !echo && !fromTree && !undoManager.isPerformingUndoRedo() && !meter &&
+        !neverUndoable)
     {
-        beginUndoTransactionIfIdle(parameter->getName(64));
-        // Every listener hears the change (the processor ignores it outside undo and redo), so
-        // that the recorded action, which repeats the set on redo, reaches the store again.
-        valueTreeState.state.setProperty(id, treeValue, &undoManager);
+        // The state save and restore change the same tree on the host's thread under the state
+        // lock, so the tree is written under it too. It is only tried: this runs inside JUCE's
+        // parameter listener lock, which a restore takes under the state lock. While a save or
+        // restore runs (here further up the stack, or on another thread) no undo step is
+        // recorded; the save writes the tree from the store anyway.
+        const std::unique_lock<std::recursive_mutex> lock(stateMutex, std::try_to_lock);
+        if (lock.owns_lock() && !stateInProgress.load())
+        {
+            beginUndoTransactionIfIdle(parameter->getName(64));
+            // Every listener hears the change (the processor ignores it outside undo and redo),
+            // so that the recorded action, which repeats the set on redo, reaches the store again.
+            valueTreeState.state.setProperty(id, treeValue, &undoManager);
+        }
     }
 
     if (!echo && !meter && !neverUndoable)
@@ -203,7 +212,7 @@ bool LoudnessAudioProcessor::applyStateProperty(const juce::Identifier& property
         if (PluginParams::isTransientParamFloat(i))
             return true;
         const float current = parameter->get();
-        const float wanted = parameter->range.snapToLegalValue(
+        const float wanted = parameter->getNormalisableRange().snapToLegalValue(
             value.isVoid() ? current : static_cast<float>(static_cast<double>(value)));
         if (wanted != current || std::isnan(wanted) || std::isnan(current))
             setFromTree(*parameter, wanted);

@@ -3,6 +3,7 @@
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace ryx
 {
@@ -11,6 +12,20 @@ namespace
 bool nearlyEqualGain(float a, float b) noexcept
 {
     return a == b || std::abs(a - b) < LoudnessGainChangeWriteFeature::tolerance;
+}
+
+std::uint32_t bitsOf(float value) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatOf(std::uint32_t bits) noexcept
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 } // namespace
 
@@ -28,6 +43,12 @@ void LoudnessGainChangeWriteFeature::forgetNativeValue() noexcept
 {
     lastNativeValue.store(0.0f);
     hasLastNativeValue.store(false);
+}
+
+void LoudnessGainChangeWriteFeature::publishPending(bool isPendingValue, float value) noexcept
+{
+    const std::uint64_t word = isPendingValue ? pendingFlag | bitsOf(value) : 0;
+    pendingWord.store(word, std::memory_order_release);
 }
 
 int LoudnessGainChangeWriteFeature::getEffectiveMode() const
@@ -56,18 +77,16 @@ void LoudnessGainChangeWriteFeature::writeGainChange(float gainDb, int sampleOff
     switch (getEffectiveMode())
     {
         case GAIN_CHANGE_WRITE_MODE_NATIVE:
-            pending.store(false);
+            publishPending(false, 0.0f);
             writeNative(gainDb, sampleOffset, changed);
             return;
         case GAIN_CHANGE_WRITE_MODE_COMPATIBILITY:
             forgetNativeValue();
-            pendingValue.store(changed ? snap(gainDb) : 0.0f);
-            pending.store(changed);
+            publishPending(changed, changed ? snap(gainDb) : 0.0f);
             return;
         default:
-            pending.store(false);
+            publishPending(false, 0.0f);
             forgetNativeValue();
-            pendingValue.store(0.0f);
             lastNotifiedValue.store(0.0f);
             hasNotified.store(false);
             setGainChangeWrite(0.0f);
@@ -83,8 +102,7 @@ void LoudnessGainChangeWriteFeature::writeNative(float gainDb, int sampleOffset,
     if (!changed)
     {
         forgetNativeValue();
-        pendingValue.store(0.0f);
-        pending.store(false);
+        publishPending(false, 0.0f);
         lastNotifiedValue.store(0.0f);
         hasNotified.store(false);
         setGainChangeWrite(0.0f);
@@ -116,6 +134,25 @@ void LoudnessGainChangeWriteFeature::setGainChangeWrite(float gainDb)
 
 void LoudnessGainChangeWriteFeature::endGainChangeWrite(bool reset)
 {
+    publishPending(false, 0.0f);
+    const int request = reset ? END_GESTURE_AND_RESET : END_GESTURE;
+    int current = endRequest.load();
+    while (current < request && !endRequest.compare_exchange_weak(current, request))
+    {
+    }
+    // No tick can run meanwhile on the timer's own thread, or while the timer is stopped.
+    if (!isTimerRunning() || juce::MessageManager::existsAndIsCurrentThread())
+        serveEndRequest();
+}
+
+void LoudnessGainChangeWriteFeature::serveEndRequest()
+{
+    if (const int request = endRequest.exchange(END_NONE); request != END_NONE)
+        endGestureOnTimerThread(request == END_GESTURE_AND_RESET);
+}
+
+void LoudnessGainChangeWriteFeature::endGestureOnTimerThread(bool reset)
+{
     auto* parameter = getValueParameter();
     const float current = host().getEngine().getFloat(PLUGIN_PARAM_FLOAT_GAIN_CHANGE_WRITE);
     const bool mustReset = reset && !nearlyEqualGain(current, 0.0f);
@@ -124,8 +161,6 @@ void LoudnessGainChangeWriteFeature::endGainChangeWrite(bool reset)
     hasNotified.store(false);
     gestureOpen = false;
     lastNotifiedValue.store(0.0f);
-    pendingValue.store(0.0f);
-    pending.store(false);
     if (mustReset)
         setGainChangeWrite(0.0f);
 }
@@ -135,13 +170,15 @@ void LoudnessGainChangeWriteFeature::timerCallback()
     auto* parameter = getValueParameter();
     if (parameter == nullptr)
         return;
+    serveEndRequest();
     const int mode = getEffectiveMode();
-    if (mode != GAIN_CHANGE_WRITE_MODE_COMPATIBILITY || !pending.load())
+    const std::uint64_t word = pendingWord.load(std::memory_order_acquire);
+    if (mode != GAIN_CHANGE_WRITE_MODE_COMPATIBILITY || (word & pendingFlag) == 0)
     {
-        endGainChangeWrite(mode != GAIN_CHANGE_WRITE_MODE_NATIVE);
+        endGestureOnTimerThread(mode != GAIN_CHANGE_WRITE_MODE_NATIVE);
         return;
     }
-    const float value = pendingValue.load();
+    const float value = floatOf(static_cast<std::uint32_t>(word));
     if (!gestureOpen)
     {
         parameter->beginChangeGesture();

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace ryx
 {
@@ -55,15 +56,20 @@ public:
     /** Sets the value without telling the host: host object (setValue) and store (transient). */
     void setGainChangeWrite(float gainDb);
 
-    /** Ends an open change gesture and forgets what is pending; with `reset`, a value that is
-        not 0 dB is set back to 0 dB. Message thread. */
+    /** Forgets what is pending and has the timer's next tick end an open change gesture; with
+        `reset`, that tick also sets a value that is not 0 dB back to 0 dB. Any thread: only the
+        timer's thread touches the gesture. */
     void endGainChangeWrite(bool reset);
 
-    /** Sends the newest pending value inside one change gesture. Message thread. */
+    /** Ends a requested gesture, then sends the newest pending value inside one change gesture.
+        Message thread (the timer's). */
     void timerCallback() override;
 
     /** Whether a value waits for the timer. Any thread. */
-    bool isPending() const noexcept { return pending.load(); }
+    bool isPending() const noexcept
+    {
+        return (pendingWord.load(std::memory_order_acquire) & pendingFlag) != 0;
+    }
 
     /** The points of the current block (native mode under VST3); see LoudnessAutomationPoints. */
     LoudnessAutomationPoints& getAutomationPoints() noexcept { return automationPoints; }
@@ -73,16 +79,35 @@ private:
     /** Limited to the range and rounded to its step; an undefined gain is 0 dB. */
     float snap(float gainDb) const;
     void forgetNativeValue() noexcept;
+    /** Publishes the value for the timer, or none, in one atomic store. */
+    void publishPending(bool isPendingValue, float value) noexcept;
+    /** Ends an open gesture now (see endGainChangeWrite). The timer's thread, or while the timer
+        does not run. */
+    void endGestureOnTimerThread(bool reset);
+    /** Ends the gesture if one was requested. The timer's thread, or while the timer does not run. */
+    void serveEndRequest();
+
+    /** The pending value's float bits with a flag above them, so that the timer never sees the
+        flag of one value with the bits of another. */
+    static constexpr std::uint64_t pendingFlag = std::uint64_t{1} << 32;
+    enum EndRequest : int
+    {
+        END_NONE = 0,
+        END_GESTURE = 1,
+        END_GESTURE_AND_RESET = 2
+    };
 
     LoudnessAutomationPoints automationPoints;
     std::atomic<float> lastNativeValue{0.0f};
     std::atomic<bool> hasLastNativeValue{false};
-    std::atomic<float> pendingValue{0.0f};
-    std::atomic<bool> pending{false};
+    std::atomic<std::uint64_t> pendingWord{0};
+    /** An EndRequest for the timer's next tick (the strongest one asked for since the last). */
+    std::atomic<int> endRequest{END_NONE};
     // Belong to the timer; the audio thread clears them when writing stops (disabled mode,
     // host stopped), hence atomics.
     std::atomic<float> lastNotifiedValue{0.0f};
     std::atomic<bool> hasNotified{false};
+    /** The timer's thread only (and construction and destruction, while the timer is stopped). */
     bool gestureOpen = false;
 };
 } // namespace ryx

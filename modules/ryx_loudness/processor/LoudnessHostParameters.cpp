@@ -68,7 +68,7 @@ void LoudnessHostParameters::publish(juce::AudioProcessor& processorToUse, Plugi
     publish(processorToUse, storeToUse, listenerToUse, RyxProduct::kind, isStandaloneProgram());
 }
 
-juce::AudioParameterFloat* LoudnessHostParameters::getFloatParameter(int slot) const noexcept
+LoudnessFloatParameter* LoudnessHostParameters::getFloatParameter(int slot) const noexcept
 {
     return entryAt(floatParameters, slot);
 }
@@ -128,13 +128,14 @@ void LoudnessHostParameters::limitRange(LoudnessParams& loudnessStore, int slot,
     auto* parameter = getFloatParameter(slot);
     if (parameter == nullptr)
         return;
-    const float interval = parameter->range.interval > 0.0f ? parameter->range.interval : 0.0f;
+    const auto& range = parameter->getNormalisableRange();
+    const float interval = range.interval > 0.0f ? range.interval : 0.0f;
     auto upper = static_cast<float>(juce::jmax(budgetMs, static_cast<double>(interval)));
     if (!std::isfinite(upper))
         upper = std::numeric_limits<float>::infinity();
     upper = juce::jmin(upper, ceiling);
-    parameter->range = juce::NormalisableRange<float>(0.0f, upper, interval, parameter->range.skew,
-                                                      parameter->range.symmetricSkew);
+    parameter->setNormalisableRange(
+        juce::NormalisableRange<float>(0.0f, upper, interval, range.skew, range.symmetricSkew));
     loudnessStore.setFloatRange(slot, 0.0f, upper, interval);
     loudnessStore.setFloat(slot, loudnessStore.getFloat(slot));
 }
@@ -206,7 +207,7 @@ void LoudnessHostParameters::addFloatParameter(int slot, float min, float max, f
                                                bool automatable, float skewCentre, bool symmetric, bool meta)
 {
     store->setFloatRange(slot, min, max, interval > 0.0f ? interval : 0.0f);
-    auto* parameter = new juce::AudioParameterFloat(
+    auto* parameter = new LoudnessFloatParameter(
         makeId(PluginParams::getFloatParamId(slot)), PluginParams::getFloatParamName(slot),
         makeFloatRange(min, max, interval, skewCentre, symmetric), store->getFloat(slot),
         juce::AudioParameterFloatAttributes()

@@ -8,6 +8,7 @@
 #include <ryx_loudness/framework/LoudnessParams.h>
 #include <ryx_loudness/framework/PluginParams.h>
 #include <ryx_loudness/framework/PluginProduct.h>
+#include <ryx_loudness/processor/LoudnessFloatParameter.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,7 +41,7 @@ public:
                  juce::AudioProcessorParameter::Listener& listener);
 
     /** Host parameter object of a slot; null when not published or outside the slots. Any thread. */
-    juce::AudioParameterFloat* getFloatParameter(int slot) const noexcept;
+    LoudnessFloatParameter* getFloatParameter(int slot) const noexcept;
     juce::AudioParameterInt* getIntParameter(int slot) const noexcept;
     juce::AudioParameterBool* getBoolParameter(int slot) const noexcept;
 
@@ -96,7 +97,7 @@ private:
     PluginParams* store = nullptr;
     juce::AudioProcessorParameter::Listener* listener = nullptr;
 
-    std::array<juce::AudioParameterFloat*, kPluginParamFloatCount> floatParameters{};
+    std::array<LoudnessFloatParameter*, kPluginParamFloatCount> floatParameters{};
     std::array<juce::AudioParameterInt*, kPluginParamIntCount> intParameters{};
     std::array<juce::AudioParameterBool*, kPluginParamBoolCount> boolParameters{};
 

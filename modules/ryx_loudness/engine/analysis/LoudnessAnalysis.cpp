@@ -115,7 +115,6 @@ void analyseMeterChunk(Loudness& engine, History& history, const juce::AudioBuff
         meter.restartWindows();
 
     auto& table = engine.getAnalysisTable();
-    auto& bounds = engine.getRanges(1);
     const auto feed = [&](std::int64_t p)
     {
         for (int c = 0; c < s.channels; ++c)
@@ -137,11 +136,15 @@ void analyseMeterChunk(Loudness& engine, History& history, const juce::AudioBuff
                 if (std::isfinite(entry[0]))
                     histograms.removeValue(slot, chunk.type, 0, entry[0]);
                 histograms.addValue(slot, chunk.type, 0, value);
-                if (static_cast<size_t>(slot) < bounds.size())
-                {
-                    auto& range = bounds[static_cast<size_t>(slot)][static_cast<size_t>(chunk.type)];
-                    range = {std::min(range.first, value), std::max(range.second, value)};
-                }
+                engine.withRanges(
+                    [&](LoudnessOptimizationState::RangeVectors& vectors)
+                    {
+                        auto& bounds = vectors[0];
+                        if (static_cast<size_t>(slot) >= bounds.size())
+                            return;
+                        auto& range = bounds[static_cast<size_t>(slot)][static_cast<size_t>(chunk.type)];
+                        range = {std::min(range.first, value), std::max(range.second, value)};
+                    });
             }
             entry[0] = value;
             if (mode == 0 || mode == 3)
@@ -205,9 +208,13 @@ bool Loudness::analyzeFile(const juce::AudioBuffer<float>& file, ProgressCallbac
         // The per-channel bounds of the analysed types start empty and take in every finite
         // measurement of the file.
         constexpr float inf = std::numeric_limits<float>::infinity();
-        for (auto& record : getRanges(1))
-            for (const auto& chunk : queue)
-                record[static_cast<size_t>(chunk.type)] = {inf, -inf};
+        withRanges(
+            [&](RangeVectors& vectors)
+            {
+                for (auto& record : vectors[0])
+                    for (const auto& chunk : queue)
+                        record[static_cast<size_t>(chunk.type)] = {inf, -inf};
+            });
         if (!getHistogramHold())
         {
             const std::lock_guard<std::mutex> lock(historyMutex);
@@ -233,30 +240,36 @@ void Loudness::updateSourceRanges(int type)
     const int state = getOptimizationState();
     if (state != OPTIMIZATION_ANALYZED && state != OPTIMIZATION_OPTIMIZING)
         return;
-    auto& bounds = getRanges(1);
-    auto& minMax = getRanges(2);
-    auto& centreWidth = getRanges(3);
-    const int channels = static_cast<int>(bounds.size());
-    const auto update = [&](int t)
-    {
-        const int slots = LoudnessMeasurementTable::isLinked(t) ? std::min(1, channels) : channels;
-        float low = 20.0f, high = -70.0f;
-        for (int c = 0; c < slots; ++c)
+    withRanges(
+        [type](RangeVectors& vectors)
         {
-            low = std::min(low, bounds[static_cast<size_t>(c)][static_cast<size_t>(t)].first);
-            high = std::max(high, bounds[static_cast<size_t>(c)][static_cast<size_t>(t)].second);
-        }
-        for (int c = 0; c < channels; ++c)
-        {
-            minMax[static_cast<size_t>(c)][static_cast<size_t>(t)] = {low, high};
-            centreWidth[static_cast<size_t>(c)][static_cast<size_t>(t)] = {(low + high) * 0.5f, high - low};
-        }
-    };
-    if (type == LOUDNESS_WINDOW_AUTO)
-        for (const int t : LoudnessOptimizer::analysisOrder())
-            update(t);
-    else if (type >= 0 && type < kLoudnessWindowTypeCount)
-        update(type);
+            auto& bounds = vectors[0];
+            auto& minMax = vectors[1];
+            auto& centreWidth = vectors[2];
+            const int channels =
+                static_cast<int>(std::min({bounds.size(), minMax.size(), centreWidth.size()}));
+            const auto update = [&](int t)
+            {
+                const int slots = LoudnessMeasurementTable::isLinked(t) ? std::min(1, channels) : channels;
+                float low = 20.0f, high = -70.0f;
+                for (int c = 0; c < slots; ++c)
+                {
+                    low = std::min(low, bounds[static_cast<size_t>(c)][static_cast<size_t>(t)].first);
+                    high = std::max(high, bounds[static_cast<size_t>(c)][static_cast<size_t>(t)].second);
+                }
+                for (int c = 0; c < channels; ++c)
+                {
+                    minMax[static_cast<size_t>(c)][static_cast<size_t>(t)] = {low, high};
+                    centreWidth[static_cast<size_t>(c)][static_cast<size_t>(t)] = {(low + high) * 0.5f,
+                                                                                   high - low};
+                }
+            };
+            if (type == LOUDNESS_WINDOW_AUTO)
+                for (const int t : LoudnessOptimizer::analysisOrder())
+                    update(t);
+            else if (type >= 0 && type < kLoudnessWindowTypeCount)
+                update(type);
+        });
 }
 
 void Loudness::queryHistogramRange(float* low, float* high, float lowFraction, float highFraction, int type,

@@ -382,15 +382,19 @@ void Loudness::storeDistribution(RangePair range, RangePair centre)
     const int t = getInt(PLUGIN_PARAM_INT_LOUDNESS_TYPE_V2);
     if (t == LOUDNESS_WINDOW_ALL)
         return;
-    auto& ranges = getRanges(2);
-    auto& centres = getRanges(3);
-    for (size_t channel = 0; channel < ranges.size() && channel < centres.size(); ++channel)
-        for (int type = 0; type < numWindowTypes; ++type)
-            if (t == LOUDNESS_WINDOW_AUTO || t == type)
-            {
-                ranges[channel][static_cast<size_t>(type)] = range;
-                centres[channel][static_cast<size_t>(type)] = centre;
-            }
+    withRanges(
+        [&](RangeVectors& vectors)
+        {
+            auto& ranges = vectors[1];
+            auto& centres = vectors[2];
+            for (size_t channel = 0; channel < ranges.size() && channel < centres.size(); ++channel)
+                for (int type = 0; type < numWindowTypes; ++type)
+                    if (t == LOUDNESS_WINDOW_AUTO || t == type)
+                    {
+                        ranges[channel][static_cast<size_t>(type)] = range;
+                        centres[channel][static_cast<size_t>(type)] = centre;
+                    }
+        });
 }
 
 void Loudness::invalidateSnapshots()

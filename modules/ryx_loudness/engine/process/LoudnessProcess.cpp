@@ -217,25 +217,49 @@ void Loudness::processGainContourHop(int numIn, int numOut, const LoudnessBlockS
 }
 
 //==================================================================================================
+template <typename T>
+void Loudness::processAdmitted(int numIn, int numOut, const juce::AudioBuffer<T>& input,
+                               const juce::AudioBuffer<T>& sidechain, juce::AudioBuffer<T>& output,
+                               std::int64_t position, bool hostBypass)
+{
+    // The block counts itself in before it reads the suspension counter (the guard raises the
+    // counter before it reads the count): a block that finds a guard leaves without touching
+    // engine state; one that does not is waited for by the guard.
+    struct CountedIn
+    {
+        std::atomic<int>& count;
+        explicit CountedIn(std::atomic<int>& c) noexcept
+            : count(c)
+        {
+            count.fetch_add(1, std::memory_order_seq_cst);
+        }
+        ~CountedIn() { count.fetch_sub(1, std::memory_order_seq_cst); }
+        CountedIn(const CountedIn&) = delete;
+        CountedIn& operator=(const CountedIn&) = delete;
+    };
+    const CountedIn countedIn(blocksInEngine);
+    if (suspendCount.load(std::memory_order_seq_cst) > 0)
+    {
+        LoudnessProcessSteps<T>::passThrough(numIn, numOut, input, output);
+        return;
+    }
+    if constexpr (isLimiter)
+        processLimiter(numIn, numOut, input, sidechain, output, position, hostBypass);
+    else
+        processGainContour(numIn, numOut, input, sidechain, output, position, hostBypass);
+}
+
 void Loudness::process(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<float>& input,
                        const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& output,
                        std::int64_t position, bool hostBypass)
 {
-    if constexpr (isLimiter)
-        processLimiter(numInputChannels, numOutputChannels, input, sidechain, output, position, hostBypass);
-    else
-        processGainContour(numInputChannels, numOutputChannels, input, sidechain, output, position,
-                           hostBypass);
+    processAdmitted(numInputChannels, numOutputChannels, input, sidechain, output, position, hostBypass);
 }
 
 void Loudness::process(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<double>& input,
                        const juce::AudioBuffer<double>& sidechain, juce::AudioBuffer<double>& output,
                        std::int64_t position, bool hostBypass)
 {
-    if constexpr (isLimiter)
-        processLimiter(numInputChannels, numOutputChannels, input, sidechain, output, position, hostBypass);
-    else
-        processGainContour(numInputChannels, numOutputChannels, input, sidechain, output, position,
-                           hostBypass);
+    processAdmitted(numInputChannels, numOutputChannels, input, sidechain, output, position, hostBypass);
 }
 } // namespace ryx

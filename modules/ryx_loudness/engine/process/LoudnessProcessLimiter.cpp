@@ -289,7 +289,12 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
     const bool points = mode == 0 || mode == 2 || mode == 3;
     const bool playing = block.playing;
     LoudnessMeasurementTable& analysis = engine.getAnalysisTable();
-    const int row = static_cast<int>(blockIndex);
+    // The row comes from the host's timeline: a pre-roll or count-in gives negative rows, a long
+    // session rows past the table. Neither is written: new rows only within the memory the table
+    // holds (the audio thread never allocates), edits only of rows it has.
+    const bool rowFits = blockIndex >= 0 && blockIndex < analysis.getRowsWithoutAllocation();
+    const bool rowExists = blockIndex >= 0 && blockIndex < analysis.getRows();
+    const int row = rowFits ? static_cast<int>(blockIndex) : -1;
     // Every point of the hop is stamped with one reading of the engine clock.
     const double now = engine.getTimeSamples();
     for (const int type : limiterTypeOrder)
@@ -316,7 +321,7 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
                         history.queueLoudnessPoint(now, slot, type, 1, e[3], playing);
                     }
                 });
-            if (mode == 1 || mode == 3)
+            if ((mode == 1 || mode == 3) && rowFits)
             {
                 // Value 1 keeps what it holds; the others take the hop's values.
                 const float* old = analysis.getValuePtr(row, type, slot);
@@ -324,7 +329,7 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
                                          mode == 3 ? e[3] : kNoLevel};
                 engine.storeMeasurement(analysis, row, type, slot, values);
             }
-            else if (mode == 2 && measured && row < analysis.getRows())
+            else if (mode == 2 && measured && rowExists)
             {
                 float* entry = analysis.getValuePtr(row, type, slot);
                 entry[2] = e[2];
