@@ -23,6 +23,13 @@ public:
                            juce::NormalisableRange<float> range, float defaultValue,
                            const juce::AudioParameterFloatAttributes& attributes);
 
+    /** Sets the value in its own units, telling the host (as the base's assignment does). */
+    LoudnessFloatParameter& operator=(float newValue)
+    {
+        juce::AudioParameterFloat::operator=(newValue);
+        return *this;
+    }
+
     /** The current range. Any thread, lock-free. */
     const juce::NormalisableRange<float>& getNormalisableRange() const override
     {
