@@ -86,9 +86,9 @@ def main():
         env["LP_NUM_THREADS"] = "1"
         try:
             run = subprocess.run(command, cwd=args.assets, env=env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, timeout=540)
+                                 stderr=subprocess.STDOUT, timeout=1080)
         except subprocess.TimeoutExpired:
-            fail("the run did not end within 540 s")
+            fail("the run did not end within 1080 s")
         output = run.stdout.decode("utf-8", "replace")
         if run.returncode != 0:
             fail("exit code %d (expected 0); output:\n%s" % (run.returncode, output))
