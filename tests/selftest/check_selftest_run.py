@@ -53,6 +53,20 @@ def fail(message):
     sys.exit(1)
 
 
+def failed_cases(junit):
+    """The failed test cases of a report with their texts, or nothing when there is no report."""
+    try:
+        root = ElementTree.parse(junit).getroot()
+    except (OSError, ElementTree.ParseError):
+        return ""
+    lines = []
+    for case in root.iter("testcase"):
+        for failure in case.findall("failure"):
+            lines.append("%s :: %s\n%s" % (case.get("classname"), case.get("name"),
+                                            (failure.get("message") or "") + (failure.text or "")))
+    return "failed cases:\n" + "\n".join(lines) if lines else ""
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mode", choices=["null", "all"], required=True)
@@ -91,7 +105,7 @@ def main():
             fail("the run did not end within 1080 s")
         output = run.stdout.decode("utf-8", "replace")
         if run.returncode != 0:
-            fail("exit code %d (expected 0); output:\n%s" % (run.returncode, output))
+            fail("exit code %d (expected 0); output:\n%s%s" % (run.returncode, output, failed_cases(junit)))
 
         try:
             root = ElementTree.parse(junit).getroot()

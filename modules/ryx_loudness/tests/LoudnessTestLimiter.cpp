@@ -6,6 +6,7 @@
 
 #include <ryx_loudness/engine/LoudnessEngineFeatures.h>
 #include <ryx_loudness/engine/dynamics/LimiterSettingsFromParams.h>
+#include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
 #include <ryx_loudness/engine/meter/LoudnessMeter.h>
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/processor/LoudnessHostParameters.h>
@@ -260,8 +261,10 @@ void LoudnessTest::runCompressionCurveTest(int loudnessTypeActive)
                 curve(-50.0f, -50.0f);
                 break;
             default:
-                curve(-50.0f, -70.0f);
-                curve(-80.0f, -80.0f);
+                // The gate silences: held levels above its floor read the floor, lower ones stay.
+                curve(-50.0f, LoudnessTransferCurve::gateFloorDb);
+                curve(-80.0f, LoudnessTransferCurve::gateFloorDb);
+                curve(-200.0f, -200.0f);
                 break;
         }
     }
