@@ -106,8 +106,8 @@ std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, 
         st->ringFrames = st->windowMs * rate / 1000;
         if (st->ringFrames % st->b100 != 0)
             st->ringFrames = (st->ringFrames / st->b100 + 1) * st->b100;
-        st->ring.assign(st->ringFrames * channels, 0.0);
-        st->chunkEnergy.assign((st->ringFrames + kChunkFrames - 1) / kChunkFrames * channels, 0.0);
+        st->ring.assignZeroed(st->ringFrames * channels);
+        st->chunkEnergy.assignZeroed((st->ringFrames + kChunkFrames - 1) / kChunkFrames * channels);
 
         st->runningSumBlock = runningSumBlock;
         if (runningSumBlock != 0)

@@ -137,7 +137,7 @@ private:
     int weightingIndex = 0;
     bool passThrough = false;
 
-    std::vector<double> ring;
+    PluginZeroedBuffer<double> ring;
     size_t ringFrames = 0;
     size_t writePos = 0; // in samples
     // Per chunk of kChunkFrames ring frames and per channel (interleaved), the sum of squares of
@@ -145,7 +145,7 @@ private:
     // in this lap (from the chunk start up to the write position); every other chunk is whole.
     // Each chunk restarts from zero as its first frame is written, so nothing is ever subtracted
     // and rounding cannot build up.
-    std::vector<double> chunkEnergy;
+    PluginZeroedBuffer<double> chunkEnergy;
     size_t framesNeeded = 0;
     size_t framesFed = 0;
     size_t framesSinceShortTermValue = 0;

@@ -51,7 +51,7 @@ void RunningSum::reset(int newLength, int numChannels)
     channels.clear();
     channels.resize(static_cast<std::size_t>(std::max(0, numChannels)));
     for (Channel& ch : channels)
-        ch.ring.assign(static_cast<std::size_t>(length), 0.0);
+        ch.ring.assignZeroed(static_cast<std::size_t>(length));
 }
 
 RunningSum::Channel* RunningSum::channelOrNull(int channel) noexcept
@@ -212,7 +212,7 @@ void RunningSum::setLength(int n)
                 ch.sum -= ch.at(static_cast<std::size_t>(held - n - 1 - i));
             first = held - n;
         }
-        std::vector<double> ring(static_cast<std::size_t>(n), 0.0);
+        PluginZeroedBuffer<double> ring(static_cast<std::size_t>(n));
         for (int i = first; i < held; ++i)
             ring[static_cast<std::size_t>(i - first)] = ch.at(static_cast<std::size_t>(i));
         ch.ring = std::move(ring);

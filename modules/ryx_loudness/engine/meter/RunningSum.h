@@ -14,6 +14,8 @@
 //
 // Not thread-safe; reset() and setLength() allocate, the appends do not.
 
+#include <ryx_loudness/framework/PluginZeroedBuffer.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -59,7 +61,7 @@ private:
     // they are all zero exactly when the newest non-zero value is older than `counted`.
     struct Channel
     {
-        std::vector<double> ring; ///< storage of `length` values; `size` of them held from `head`
+        PluginZeroedBuffer<double> ring; ///< storage of `length` values; `size` of them held from `head`
         std::size_t head = 0;     ///< index of the oldest held value
         std::size_t size = 0;
         double sum = 0.0;
