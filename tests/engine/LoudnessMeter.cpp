@@ -291,6 +291,54 @@ TEST(LoudnessMeter, BankThatCannotBuildItsStatesStaysSilent)
     EXPECT_TRUE(std::isinf(none.getValue(0, LOUDNESS_WINDOW_MOMENTARY_LINKED, false)));
 }
 
+TEST(LoudnessMeter, MeterBuiltFromADonorReadsLikeAFreshOne)
+{
+    // The donor has measured a loud signal for longer than its longest window; the meter that
+    // takes its memory must hold none of it, whether the shapes match or not.
+    const auto loud = sine((int)(4 * kRate), 0.9, 440.0);
+    const auto quiet = sine((int)(2 * kRate), 0.05, 1000.0);
+    struct Shape
+    {
+        int channels;
+        int hop;
+    };
+    for (const Shape shape : {Shape{2, kHop}, Shape{2, 256}, Shape{1, kHop}, Shape{3, kHop}})
+    {
+        LoudnessMeter donor;
+        ASSERT_TRUE(donor.init(2, kRate, LOUDNESS_WINDOW_ALL, kHop, std::nullopt, nullptr));
+        feed(donor, {&loud, &loud}, 4.0);
+
+        LoudnessMeter reused, fresh;
+        ASSERT_TRUE(reused.init(shape.channels, kRate, LOUDNESS_WINDOW_ALL, shape.hop, std::nullopt, nullptr,
+                                &donor));
+        ASSERT_TRUE(fresh.init(shape.channels, kRate, LOUDNESS_WINDOW_ALL, shape.hop, std::nullopt, nullptr));
+        std::vector<const std::vector<float>*> input((size_t)shape.channels, &quiet);
+        feed(reused, input, 2.0, shape.hop);
+        feed(fresh, input, 2.0, shape.hop);
+        for (int channel = 0; channel < shape.channels; ++channel)
+            for (int type = 0; type < 12; ++type)
+                for (const bool accumulated : {false, true})
+                {
+                    const float a = reused.getValue(channel, type, accumulated);
+                    const float b = fresh.getValue(channel, type, accumulated);
+                    EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b)))
+                        << shape.channels << " channels, hop " << shape.hop << ", channel " << channel
+                        << ", type " << type << ": " << a << " != " << b;
+                }
+    }
+
+    // A meter can take its own memory back when it is built again.
+    LoudnessMeter again, fresh;
+    ASSERT_TRUE(again.init(2, kRate, LOUDNESS_WINDOW_ALL, kHop, std::nullopt, nullptr));
+    feed(again, {&loud, &loud}, 4.0);
+    ASSERT_TRUE(again.init(2, kRate, LOUDNESS_WINDOW_ALL, kHop, std::nullopt, nullptr, &again));
+    ASSERT_TRUE(fresh.init(2, kRate, LOUDNESS_WINDOW_ALL, kHop, std::nullopt, nullptr));
+    feed(again, {&quiet, &quiet}, 1.0);
+    feed(fresh, {&quiet, &quiet}, 1.0);
+    for (int type = 0; type < 12; ++type)
+        EXPECT_EQ(again.getValue(0, type, false), fresh.getValue(0, type, false)) << type;
+}
+
 TEST(LoudnessMeter, WindowSettingsInSamples)
 {
     LoudnessMeter m;

@@ -427,7 +427,10 @@ private:
     void compensationRule(bool learnChanged);
     void calibrationRule();
     void storeMeterBank(LoudnessDspState& state, int bank, std::unique_ptr<LoudnessMeter> meter);
-    std::unique_ptr<LoudnessMeter> buildMeterBank(const LoudnessDspState& state, std::string& error);
+    /** A meter for the prepared format and settings; `donor` (the meter it replaces, may be
+        null) gives its memory. */
+    std::unique_ptr<LoudnessMeter> buildMeterBank(const LoudnessDspState& state, std::string& error,
+                                                  LoudnessMeter* donor = nullptr);
     /** The block processing of the gain and contour products (LoudnessProcess.cpp). */
     template <typename T>
     void processGainContour(int numInputChannels, int numOutputChannels, const juce::AudioBuffer<T>& input,

@@ -52,9 +52,15 @@ public:
     }
 
     /** Replaces the contents by `newCount` zeroed values (allocates; not for the audio thread).
-        Throws std::bad_alloc when the memory is not there; the old contents are then gone. */
+        A buffer of that size already zeroes its own memory instead. Throws std::bad_alloc when
+        the memory is not there; the old contents are then gone. */
     void assignZeroed(std::size_t newCount)
     {
+        if (newCount == count && ptr != nullptr)
+        {
+            std::memset(static_cast<void*>(ptr), 0, count * sizeof(T));
+            return;
+        }
         std::free(ptr);
         ptr = nullptr;
         count = 0;

@@ -10,11 +10,18 @@ namespace ryx
 {
 void LoudnessMeasurementTable::reset(int channelCount)
 {
-    std::vector<Entry>().swap(entries);
+    // A table still within its reservation keeps that memory: every re-prepare resets the
+    // tables, and giving back and taking again the same block costs a round trip to the system.
+    if (entries.capacity() == reservedEntries)
+        entries.clear();
+    else
+    {
+        std::vector<Entry>().swap(entries);
+        entries.reserve(reservedEntries);
+    }
     rows = 0;
     channels = std::max(0, channelCount);
     stride = (channels + 1) * slotsPerChannel;
-    entries.reserve(reservedEntries);
     ++resets;
 }
 

@@ -27,7 +27,8 @@ public:
     /** Entries reserved by reset, enough for long analyses without reallocation. */
     static constexpr std::size_t reservedEntries = 1048576;
 
-    /** Frees the entries and sets the channel count; reserves reservedEntries entries. */
+    /** Empties the entries and sets the channel count; holds reservedEntries entries of memory
+        (a table that grew past them gives the rest back). */
     void reset(int channelCount);
 
     /** Index of (row, loudness type, channel); the channel is ignored for linked types. */

@@ -164,8 +164,19 @@ int LoudnessMeter::windowSamples(float ms) const
 }
 
 bool LoudnessMeter::init(int numChannels, double rate, int loudnessType, int blockSize,
-                         const std::optional<juce::AudioChannelSet>& set, const juce::Array<int>* types)
+                         const std::optional<juce::AudioChannelSet>& set, const juce::Array<int>* types,
+                         LoudnessMeter* donor)
 {
+    std::vector<ChannelRecord> donatedRecords;
+    ChannelRecord donatedLinked;
+    if (donor != nullptr)
+    {
+        donatedRecords = std::move(donor->records);
+        donatedLinked = std::move(donor->linked);
+    }
+    const auto donated = [](std::unique_ptr<LoudnessR128State> ChannelRecord::*state,
+                            ChannelRecord* record) -> LoudnessR128State*
+    { return record != nullptr ? (record->*state).get() : nullptr; };
     records.clear();
     linked = ChannelRecord();
     zeroBuffer.clear();
@@ -199,10 +210,13 @@ bool LoudnessMeter::init(int numChannels, double rate, int loudnessType, int blo
     for (int i = 0; i < numChannels; ++i)
     {
         ChannelRecord& r = records[(size_t)i];
+        ChannelRecord* const old = (size_t)i < donatedRecords.size() ? &donatedRecords[(size_t)i] : nullptr;
         if (rateValid)
         {
-            r.weighted = LoudnessR128State::create(1, (unsigned)rate, kWeightedMode, blockSize);
-            r.rms = LoudnessR128State::create(1, (unsigned)rate, kRmsMode, blockSize);
+            r.weighted = LoudnessR128State::create(1, (unsigned)rate, kWeightedMode, blockSize,
+                                                   donated(&ChannelRecord::weighted, old));
+            r.rms = LoudnessR128State::create(1, (unsigned)rate, kRmsMode, blockSize,
+                                              donated(&ChannelRecord::rms, old));
             if (r.weighted == nullptr || r.rms == nullptr)
             {
                 r.weighted.reset();
@@ -236,10 +250,10 @@ bool LoudnessMeter::init(int numChannels, double rate, int loudnessType, int blo
         }
         else
         {
-            linked.weighted =
-                LoudnessR128State::create((unsigned)numChannels, (unsigned)rate, kWeightedMode, blockSize);
-            linked.rms =
-                LoudnessR128State::create((unsigned)numChannels, (unsigned)rate, kRmsMode, blockSize);
+            linked.weighted = LoudnessR128State::create((unsigned)numChannels, (unsigned)rate, kWeightedMode,
+                                                        blockSize, donatedLinked.weighted.get());
+            linked.rms = LoudnessR128State::create((unsigned)numChannels, (unsigned)rate, kRmsMode, blockSize,
+                                                   donatedLinked.rms.get());
             if (linked.weighted == nullptr || linked.rms == nullptr)
             {
                 linked.weighted.reset();

@@ -55,10 +55,13 @@ public:
         samples. channelSet (the layout of the input channels) and channelTypes (one JUCE channel
         type per channel, not owned, read only here) choose the channel codes. Not real-time.
         Returns false when a meter state could not be made (see `getInitError`); the affected
-        channels then stay silent (-inf) instead of failing.
+        channels then stay silent (-inf) instead of failing. A `donor` (another meter about to be
+        destroyed, or this one; may be null) gives its states' ring and window memory to the new
+        states, which start empty all the same.
     */
     bool init(int numChannels, double sampleRate, int loudnessType, int blockSize,
-              const std::optional<juce::AudioChannelSet>& channelSet, const juce::Array<int>* channelTypes);
+              const std::optional<juce::AudioChannelSet>& channelSet, const juce::Array<int>* channelTypes,
+              LoudnessMeter* donor = nullptr);
 
     /** Why the last `init` could not build every state; empty when it did. */
     const std::string& getInitError() const { return initError; }

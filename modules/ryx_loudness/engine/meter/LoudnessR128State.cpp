@@ -71,7 +71,7 @@ int LoudnessR128State::histogramBin(double x)
 }
 
 std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, unsigned rate, int mode,
-                                                             int runningSumBlock)
+                                                             int runningSumBlock, LoudnessR128State* donor)
 {
     if (channels < 1 || channels > kMaxChannels || rate < kMinSampleRate || rate > kMaxSampleRate)
         return nullptr;
@@ -80,6 +80,14 @@ std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, 
     try
     {
         std::unique_ptr<LoudnessR128State> st(new LoudnessR128State());
+        if (donor != nullptr)
+        {
+            st->ring = std::move(donor->ring);
+            st->chunkEnergy = std::move(donor->chunkEnergy);
+            st->gatingSum = std::move(donor->gatingSum);
+            st->momentarySum = std::move(donor->momentarySum);
+            st->shortTermSum = std::move(donor->shortTermSum);
+        }
         st->mode = mode;
         st->numChannels = channels;
         st->sampleRate = rate;
@@ -115,6 +123,12 @@ std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, 
             st->gatingSum.reset(4 * (int)st->b100, (int)channels);
             st->momentarySum.reset(4 * (int)st->b100, (int)channels);
             st->shortTermSum.reset(30 * (int)st->b100, (int)channels);
+        }
+        else
+        {
+            st->gatingSum = RunningSum();
+            st->momentarySum = RunningSum();
+            st->shortTermSum = RunningSum();
         }
 
         st->filters[kPassThroughIndex] = std::make_unique<LoudnessContourPassthrough>();

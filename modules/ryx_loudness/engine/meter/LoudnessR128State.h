@@ -61,9 +61,11 @@ public:
     static constexpr size_t kChunkFrames = 64;
 
     /** A new state, or null when an argument is outside its limits, the mode lacks Momentary or an
-        allocation fails. runningSumBlock 0 takes every energy from the ring of weighted samples. */
+        allocation fails. runningSumBlock 0 takes every energy from the ring of weighted samples.
+        A `donor` (a state about to be destroyed, may be null) gives its ring and window memory,
+        which serves again where the sizes are the same; the new state starts empty either way. */
     static std::unique_ptr<LoudnessR128State> create(unsigned channels, unsigned sampleRate, int mode,
-                                                     int runningSumBlock);
+                                                     int runningSumBlock, LoudnessR128State* donor = nullptr);
     ~LoudnessR128State();
 
     /** Result 0, or 3 for an index beyond the channels or dual mono on a state of several channels. */

@@ -48,10 +48,20 @@ bool RunningSum::Channel::silent() const noexcept
 void RunningSum::reset(int newLength, int numChannels)
 {
     length = std::max(0, newLength);
-    channels.clear();
-    channels.resize(static_cast<std::size_t>(std::max(0, numChannels)));
+    const auto count = static_cast<std::size_t>(std::max(0, numChannels));
+    if (channels.size() != count)
+    {
+        channels.clear();
+        channels.resize(count);
+    }
     for (Channel& ch : channels)
+    {
+        // Each channel starts afresh; its ring's memory serves again when the length is the same.
+        PluginZeroedBuffer<double> ring = std::move(ch.ring);
+        ch = Channel();
+        ch.ring = std::move(ring);
         ch.ring.assignZeroed(static_cast<std::size_t>(length));
+    }
 }
 
 RunningSum::Channel* RunningSum::channelOrNull(int channel) noexcept

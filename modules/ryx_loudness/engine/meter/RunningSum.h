@@ -25,7 +25,7 @@ class RunningSum
 {
 public:
     /** Drops all channels and creates `channels` empty windows of `length` values (negative
-        values count as 0); every sum is 0. */
+        values count as 0); every sum is 0. Memory of windows of the same length is reused. */
     void reset(int length, int channels);
 
     /** Appends the channel's next value; once the window is full the oldest counted value

@@ -165,13 +165,14 @@ void Loudness::rebuildQueues(LoudnessDspState& state, int hop, double /*sampleRa
 }
 
 //==================================================================================================
-std::unique_ptr<LoudnessMeter> Loudness::buildMeterBank(const LoudnessDspState& state, std::string& error)
+std::unique_ptr<LoudnessMeter> Loudness::buildMeterBank(const LoudnessDspState& state, std::string& error,
+                                                       LoudnessMeter* donor)
 {
     auto meter = std::make_unique<LoudnessMeter>();
     const auto types = LoudnessChannelArrangements::getChannelTypes();
     const auto channelSet = LoudnessChannelArrangements::getChannelSet();
     if (!meter->init(state.preparedInputChannels, getSampleRate(), getInt(10), getBlocksize(), channelSet,
-                     &types))
+                     &types, donor))
         error = meter->getInitError();
     applyMeterSettings(*this, *meter);
     meter->presizeWindows();
@@ -189,7 +190,7 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
         if (provided != nullptr && provided[bank] != nullptr)
             state.meters[bank] = std::move(provided[bank]);
         else
-            state.meters[bank] = buildMeterBank(state, error);
+            state.meters[bank] = buildMeterBank(state, error, state.meters[bank].get());
         if (getAdaptiveStartup())
             state.meters[bank]->restartWindows();
     }
@@ -205,7 +206,7 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
     if constexpr (isLimiter)
     {
         state.limiter.resetChannels(std::max(channels, state.preparedOutputChannels), getLookaheadRows());
-        state.limiter.compensationProbe = buildMeterBank(state, error);
+        state.limiter.compensationProbe = buildMeterBank(state, error, state.limiter.compensationProbe.get());
     }
     state.measurements.reset(channels);
     state.lookaheadScratch.clear();
