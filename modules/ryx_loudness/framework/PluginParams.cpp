@@ -25,9 +25,9 @@ template <typename T> void storeRelaxed(T& slot, T value) noexcept
     __atomic_store(&slot, &value, __ATOMIC_RELAXED);
 }
 
-// The stores whose listener lock this thread holds shared, innermost last. A notification
-// nested inside another one of the same store must not take the shared lock a second time:
-// a writer waiting between the two acquisitions would deadlock the thread.
+// The stores whose listener lock this thread holds shared, innermost last: a nested
+// notification of the same store takes the lock once, and adding or removing a listener from
+// inside a notification (which would wait for itself) is caught.
 struct HeldListenerLocks
 {
     static constexpr int capacity = 16;

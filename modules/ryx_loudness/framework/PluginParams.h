@@ -5,11 +5,11 @@
 
 #include <ryx_loudness/framework/PluginParamsEnums.h>
 #include <ryx_loudness/framework/PluginParamsListener.h>
+#include <ryx_loudness/framework/PluginReaderPreferringLock.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <shared_mutex>
 #include <vector>
 
 namespace ryx
@@ -188,7 +188,7 @@ private:
     IntRange intRanges[kPluginParamIntCount];
     BoolRange boolRanges[kPluginParamBoolCount];
 
-    mutable std::shared_mutex listenersLock;
+    mutable PluginReaderPreferringLock listenersLock;
     std::vector<PluginParamsListener*> listeners;
 
     class NotifyScope;
