@@ -74,6 +74,12 @@ class LoudnessEngineHooks : public PluginParamsListener,
       6. The range vectors' lock (LoudnessOptimizationState::withRanges): a leaf, nothing is
          taken while it is held; never on the audio thread.
     `process` takes 2 to 4 with blocking locks.
+    The listener locks of the parameter store and of the engine's listener list are held shared
+    while a change or an event is delivered. They stand outside this order: a delivery may take
+    any of 2 to 6 and may start while they are held, because a reader of these locks never waits
+    for another reader, nor for a writer that waits (PluginReaderPreferringLock). Adding or
+    removing a listener (exclusive) waits for deliveries in progress, so it is done holding none
+    of the locks above.
 */
 class Loudness
     : public PluginBase,

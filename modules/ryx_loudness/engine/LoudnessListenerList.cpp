@@ -1,6 +1,7 @@
 #include <ryx_loudness/engine/LoudnessListenerList.h>
 
 #include <mutex>
+#include <shared_mutex>
 
 namespace ryx
 {
@@ -8,19 +9,19 @@ void LoudnessListenerList::add(LoudnessListener* listener)
 {
     if (listener == nullptr)
         return;
-    const std::unique_lock<std::shared_mutex> lock(listenersLock);
+    const std::unique_lock lock(listenersLock);
     listeners.push_back(listener);
 }
 
 void LoudnessListenerList::remove(LoudnessListener* listener)
 {
-    const std::unique_lock<std::shared_mutex> lock(listenersLock);
+    const std::unique_lock lock(listenersLock);
     listeners.remove(listener);
 }
 
 int LoudnessListenerList::size() const
 {
-    const std::shared_lock<std::shared_mutex> lock(listenersLock);
+    const std::shared_lock lock(listenersLock);
     return static_cast<int>(listeners.size());
 }
 } // namespace ryx
