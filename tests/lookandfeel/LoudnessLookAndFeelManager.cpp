@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace ryx
@@ -306,6 +308,35 @@ TEST(LoudnessLookAndFeelManager, ChangesFromAnotherThreadReachTheInstancesOnTheM
     // Two changes, one derivation on the message thread.
     EXPECT_EQ(counters(manager), plus(before, 1));
     EXPECT_EQ(manager.getLookAndFeel(1)->getBackgroundColour().getARGB(), lightThemeInDarkMode[1]);
+}
+
+TEST(LoudnessLookAndFeelManager, AManagerDestroyedOnAnotherThreadIsNeverRederivedAfterwards)
+{
+    // Self-test engines build and destroy their manager on a worker thread while the message
+    // thread runs the re-derivations those workers' colour changes posted. Each round destroys a
+    // manager with a derivation pending, or while one runs; none may reach a destroyed manager.
+    auto* messageManager = juce::MessageManager::getInstance();
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            for (int round = 0; round < 200; ++round)
+            {
+                auto themed = std::make_unique<Themed>(false);
+                for (int r = 0; r < 4; ++r)
+                    themed->manager.getLookAndFeel(r);
+                themed->manager.themeColourChanged(themed->params, 50, static_cast<float>(round % 255));
+                if (round % 2 == 1)
+                    std::this_thread::yield();
+                themed.reset();
+            }
+            done = true;
+        });
+    while (!done)
+        messageManager->runDispatchLoopUntil(1);
+    worker.join();
+    // The calls still queued find their managers gone.
+    messageManager->runDispatchLoopUntil(20);
 }
 } // namespace
 } // namespace ryx

@@ -6,7 +6,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace ryx
 {
@@ -36,17 +39,14 @@ const juce::Identifier measurementTypeProperty{"measurementType"};
 const juce::Identifier changeCounterProperty{"changeCounter"};
 } // namespace lookandfeelmanager
 
-/** Re-derives the instances on the message thread when a colour change arrives from another. */
-struct LoudnessLookAndFeelManager::InstanceUpdater : public juce::AsyncUpdater
+/** Re-derives the instances on the message thread when a colour change arrives from another.
+    Shared with the posted call, which finds the manager gone when it was destroyed meanwhile; the
+    lock keeps a destruction on another thread waiting while a re-derivation runs. */
+struct LoudnessLookAndFeelManager::InstanceUpdater
 {
-    explicit InstanceUpdater(LoudnessLookAndFeelManager& m)
-        : owner(m)
-    {
-    }
-    ~InstanceUpdater() override { cancelPendingUpdate(); }
-    void handleAsyncUpdate() override { owner.rederiveInstancesNow(); }
-
-    LoudnessLookAndFeelManager& owner;
+    std::mutex lock;
+    LoudnessLookAndFeelManager* owner = nullptr; // guarded by lock
+    std::atomic<bool> pending{false};
 };
 
 int LoudnessLookAndFeelManager::normaliseRole(int role) noexcept
@@ -58,14 +58,19 @@ LoudnessLookAndFeelManager::LoudnessLookAndFeelManager()
     : monospacedFonts([this](float height) { return createMonospacedFont(height); })
     , uiFonts([this](float height) { return createFont(height); })
     , iconFonts([](float height) { return makeEmbeddedFont("icon_font_ttf", height + 2.0f); })
-    , instanceUpdater(std::make_unique<InstanceUpdater>(*this))
+    , instanceUpdater(std::make_shared<InstanceUpdater>())
 {
+    instanceUpdater->owner = this;
     stored.fill(juce::Colours::transparentBlack);
     effective = stored;
 }
 
 LoudnessLookAndFeelManager::~LoudnessLookAndFeelManager()
 {
+    {
+        const std::lock_guard<std::mutex> lock(instanceUpdater->lock);
+        instanceUpdater->owner = nullptr;
+    }
     instanceUpdater.reset();
     for (auto& instance : instances)
         instance.reset();
@@ -194,12 +199,22 @@ void LoudnessLookAndFeelManager::rederiveInstances()
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
     {
-        instanceUpdater->cancelPendingUpdate();
+        instanceUpdater->pending = false;
         rederiveInstancesNow();
     }
-    else
+    else if (!instanceUpdater->pending.exchange(true))
     {
-        instanceUpdater->triggerAsyncUpdate();
+        juce::MessageManager::callAsync(
+            [weak = std::weak_ptr<InstanceUpdater>(instanceUpdater)]
+            {
+                if (const auto updater = weak.lock())
+                {
+                    const std::lock_guard<std::mutex> lock(updater->lock);
+                    updater->pending = false;
+                    if (updater->owner != nullptr)
+                        updater->owner->rederiveInstancesNow();
+                }
+            });
     }
 }
 

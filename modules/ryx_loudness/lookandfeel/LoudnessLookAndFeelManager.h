@@ -174,6 +174,6 @@ private:
     std::array<std::unique_ptr<LoudnessLookAndFeel>, numRoles> instances;
     mutable std::mutex textureMutex;
     std::array<TextureCache, numTextureKinds> textures;
-    std::unique_ptr<InstanceUpdater> instanceUpdater;
+    std::shared_ptr<InstanceUpdater> instanceUpdater;
 };
 } // namespace ryx
