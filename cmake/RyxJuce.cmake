@@ -37,3 +37,11 @@ set_target_properties(ryx_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# Under ThreadSanitizer JUCE is instrumented too: its atomics and reference counts order the
+# memory our code shares through it (messages, events, reference-counted objects), and the
+# sanitizer sees that order only in instrumented code.
+if(RYX_TSAN)
+    target_compile_options(ryx_juce PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(ryx_juce INTERFACE -fsanitize=thread)
+endif()
