@@ -10,8 +10,8 @@
 // the connections to the others. Standard output then gets one line
 //   gain <left dB> <right dB> after <seconds> s
 // and the exit code is 0; when no settled tone came back in time it says so on standard error,
-// with the levels last seen and whether its inputs were connected at all, and exits with 1.
-// Bad arguments or no server: exit code 2.
+// with the levels last seen and whether its inputs were connected at all, and exits with 1, as it
+// does after SIGTERM or SIGINT (leaving the server first). Bad arguments or no server: exit code 2.
 
 #include <jack/jack.h>
 
@@ -20,8 +20,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +44,13 @@ constexpr double kSettledSpreadDb = 0.1;
 constexpr double kCleanResidualDb = -40.0;
 /** Below this the block is taken for silence. */
 constexpr double kSilenceDb = -80.0;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
 
 /** Samples handed from the process callback to the analysis thread: one writer, one reader,
     no allocation or locking after construction. A full ring drops what does not fit. */
@@ -139,7 +148,7 @@ int process(jack_nframes_t frames, void* argument)
     full scale) and how far below it the rest of the block is. */
 struct BlockLevel
 {
-    double levelDb = -1000.0;
+    double levelDb = -std::numeric_limits<double>::infinity();
     double residualDb = 0.0;
 };
 
@@ -278,7 +287,9 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + std::chrono::duration<double>(seconds);
     int result = 1;
-    while (std::chrono::steady_clock::now() < until)
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+    while (stopRequested == 0 && std::chrono::steady_clock::now() < until)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         while (self.ring.pop(chunk, 4096) > 0)
@@ -309,9 +320,12 @@ int main(int argc, char** argv)
 
     if (result != 0)
     {
-        std::fprintf(stderr,
-                     "no settled tone came back within %g s; inputs connected: %d %d; frames dropped: %zu\n",
-                     seconds, jack_port_connected(self.inputs[0]), jack_port_connected(self.inputs[1]),
+        if (stopRequested != 0)
+            std::fprintf(stderr, "stopped before a settled tone came back");
+        else
+            std::fprintf(stderr, "no settled tone came back within %g s", seconds);
+        std::fprintf(stderr, "; inputs connected: %d %d; frames dropped: %zu\n",
+                     jack_port_connected(self.inputs[0]), jack_port_connected(self.inputs[1]),
                      self.ring.droppedFrames());
         for (int c = 0; c < kChannels; ++c)
         {

@@ -13,6 +13,7 @@ itself to the tone client as it does for a user who picked that device in its au
 Whatever happens, the program, the client and the server are stopped before the script ends.
 Runs under xvfb-run when there is no display."""
 
+import glob
 import os
 import shutil
 import signal
@@ -114,9 +115,11 @@ class Runner:
         self.env = dict(os.environ, HOME=self.home, LP_NUM_THREADS="1",
                         JACK_DEFAULT_SERVER=f"ryx-e2e-{os.getpid()}", JACK_NO_START_SERVER="1")
         self.env.pop("XDG_CONFIG_HOME", None)
-        self.processes = []  # (name, process, Output of stdout, log path), started in this order
+        self.server = self.env["JACK_DEFAULT_SERVER"]
+        # (name, process, Output of stdout, log path, stop signal), started in this order
+        self.processes = []
 
-    def start(self, name, arguments, capture_stdout=False):
+    def start(self, name, arguments, capture_stdout=False, stop_signal=signal.SIGTERM):
         log_path = os.path.join(self.work, name + ".log")
         log = open(log_path, "wb")
         process = subprocess.Popen(arguments, cwd=self.work, env=self.env, stdin=subprocess.DEVNULL,
@@ -124,12 +127,12 @@ class Runner:
                                    start_new_session=True)
         log.close()
         output = Output(process.stdout) if capture_stdout else None
-        self.processes.append((name, process, output, log_path))
+        self.processes.append((name, process, output, log_path, stop_signal))
         return process, output
 
     def log(self, name):
         """The last lines a process wrote (its standard output first, when it is collected)."""
-        for entry_name, _, output, log_path in self.processes:
+        for entry_name, _, output, log_path, _ in self.processes:
             if entry_name == name:
                 with open(log_path, "rb") as f:
                     text = f.read().decode("utf-8", "replace")
@@ -139,18 +142,22 @@ class Runner:
         return ""
 
     def logs(self):
-        return "\n".join(f"--- {name}:\n{self.log(name)}" for name, _, _, _ in self.processes)
+        return "\n".join(f"--- {entry[0]}:\n{self.log(entry[0])}" for entry in self.processes)
 
     def stop_all(self):
-        """Newest first: the program and the client before the server they are clients of."""
-        for _, process, _, _ in reversed(self.processes):
+        """Newest first, each with its own signal: the program and the client leave the server
+        before it stops (a server that has to wait for a vanished client takes twice its
+        time-out). What a killed server leaves in /dev/shm under its name goes too."""
+        for _, process, _, _, stop_signal in reversed(self.processes):
             if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
+                os.killpg(process.pid, stop_signal)
                 try:
-                    process.wait(timeout=20)
+                    process.wait(timeout=30)
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
+        for leftover in glob.glob(f"/dev/shm/jack*_{glob.escape(self.server)}_*"):
+            os.remove(leftover)
 
 
 def guarded(seconds):
@@ -188,7 +195,7 @@ def tone_at_the_chains_gain(r):
     _, client_output = r.start("client", [r.client, TONE_CLIENT, str(TONE_HZ), str(TONE_AMPLITUDE),
                                           str(CLIENT_SECONDS)], capture_stdout=True)
     check(client_output.wait_for("ready", CLIENT_SECONDS) is not None, "the tone client did not come up")
-    program, _ = r.start("program", [r.program])
+    program, _ = r.start("program", [r.program], stop_signal=signal.SIGINT)
 
     result = client_output.wait_for("gain ", CLIENT_SECONDS + 10)
     check(result is not None, "no settled tone came back")
