@@ -29,9 +29,19 @@ target_compile_definitions(ryx_juce
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        # The standalone programs offer JACK beside ALSA.
+        JUCE_JACK=1
     INTERFACE
         $<TARGET_PROPERTY:ryx_juce,COMPILE_DEFINITIONS>)
 target_include_directories(ryx_juce SYSTEM INTERFACE $<TARGET_PROPERTY:ryx_juce,INCLUDE_DIRECTORIES>)
+# JUCE opens libjack with dlopen when it first scans for JACK devices: only the headers are
+# needed to build, and a machine without JACK still runs the programs (on ALSA).
+target_include_directories(ryx_juce SYSTEM PRIVATE ${JACK_INCLUDE_DIRS})
+# A program registers with the JACK server under its application name ("Ryx Quelvano"), so two
+# products side by side are told apart in a patchbay; without an application object (a plug-in)
+# it keeps JUCE's own name.
+target_compile_definitions(ryx_juce PRIVATE
+    "JUCE_JACK_CLIENT_NAME=(juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName() : juce::String(\"JUCEJack\")).toRawUTF8()")
 set_target_properties(ryx_juce PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON

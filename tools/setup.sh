@@ -10,6 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     xvfb xauth libgl1-mesa-dri ffmpeg
+    libjack-jackd2-dev jackd2   # JACK for the standalone programs, and a server for its test
     fonts-material-design-icons-iconfont
 )
 
@@ -29,7 +30,10 @@ if [ ${#missing[@]} -gt 0 ]; then
             exit 1
         fi
     done
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # jackd2 asks whether to allow real-time priority: no (the tests run jackd without it).
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 if ! command -v npm >/dev/null 2>&1; then

@@ -3,8 +3,13 @@ and the main that runs one case under a (virtual) display in a working folder of
 
 import os
 import shutil
+import struct
 import sys
 import tempfile
+
+# JUCE's binary form of an XML state (the standalone state files, the remembered processor
+# state): a magic number, the text's length, the text and a terminating zero.
+STATE_MAGIC = b"VC2!"
 
 
 class Failure(Exception):
@@ -14,6 +19,19 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def state_xml(block, what="the data"):
+    """The XML text of a binary state block."""
+    check(len(block) > 8 and block[:4] == STATE_MAGIC, f"{what} is no binary state block")
+    length = struct.unpack("<I", block[4:8])[0]
+    return block[8:8 + length].decode("utf-8")
+
+
+def state_block(xml_text):
+    """A binary state block holding `xml_text`."""
+    data = xml_text.encode("utf-8")
+    return STATE_MAGIC + struct.pack("<I", len(data)) + data + b"\0"
 
 
 def registry(cases):

@@ -12,6 +12,7 @@ import subprocess
 import sys
 from xml.etree import ElementTree
 
+import e2e_cases
 from e2e_cases import check, registry, run_case
 
 CASES = {}
@@ -64,9 +65,7 @@ case = registry(CASES)
 def state_xml(path):
     """The XML text of a JUCE binary state file (magic, size, text)."""
     with open(path, "rb") as f:
-        data = f.read()
-    check(len(data) > 8 and data[:4] == b"VC2!", f"{path} is no binary state block")
-    return data[8:].rstrip(b"\0").decode("utf-8")
+        return e2e_cases.state_xml(f.read(), path)
 
 
 @case

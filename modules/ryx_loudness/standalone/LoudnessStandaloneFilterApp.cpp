@@ -2,10 +2,11 @@
 
 #include <ryx_loudness/editor/LoudnessAudioProcessorEditor.h>
 #include <ryx_loudness/engine/Loudness.h>
-#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/framework/PluginMessageThread.h>
+#include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
 #include <ryx_loudness/standalone/LoudnessCaptureRunHook.h>
+#include <ryx_loudness/standalone/LoudnessJackMessages.h>
 
 #include <RyxProduct.h>
 
@@ -184,6 +185,8 @@ void LoudnessStandaloneFilterApp::systemRequestedQuit()
 
 juce::StandaloneFilterWindow* LoudnessStandaloneFilterApp::createWindow()
 {
+    // The window's holder starts the audio device manager, which scans for JACK devices.
+    LoudnessJackMessages::quieten();
     return new juce::StandaloneFilterWindow(
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
