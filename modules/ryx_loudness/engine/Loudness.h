@@ -73,6 +73,9 @@ class LoudnessEngineHooks : public PluginParamsListener,
       5. Snapshot mutex.
       6. The range vectors' lock (LoudnessOptimizationState::withRanges): a leaf, nothing is
          taken while it is held; never on the audio thread.
+      7. The process-wide caches of read-only tables (the contour kernel tables, the decoded
+         calibration signals): leaves the prepare path takes under the DSP mutex while it looks
+         up or makes a table; nothing is taken while one is held; never on the audio thread.
     `process` takes 2 to 4 with blocking locks.
 */
 class Loudness
