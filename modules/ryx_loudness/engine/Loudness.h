@@ -341,6 +341,13 @@ public:
     /** Analysis and current-measurement tables: hold the optimisation mutex. */
     LoudnessMeasurementTable& getAnalysisTable() noexcept { return analysisTable; }
     LoudnessMeasurementTable& getCurrentMeasurementTable() noexcept { return currentTable; }
+    /** Gain and contour products: whether the block processing keeps one row per measured hop
+        in the current-measurement table, as far as the table's reservation reaches (the self
+        tests read them). Off by default: nothing else reads those rows, and kept rows map a
+        page of fresh memory every few hops for minutes of audio. Set it before the engine is
+        prepared. */
+    void setKeepBlockRows(bool keep) noexcept { keepBlockRows = keep; }
+    bool getKeepBlockRows() const noexcept { return keepBlockRows; }
     /** History (the spectrum form, or the limiter form in the limiter product): hold the history
         mutex. */
     LoudnessEngineHistory& getHistory() noexcept { return history; }
@@ -481,6 +488,7 @@ private:
     // 4. Measurement tables (optimisation mutex).
     LoudnessMeasurementTable currentTable;
     LoudnessMeasurementTable analysisTable;
+    bool keepBlockRows = false;
 
     // 5. History mutex and history.
     std::mutex historyMutex;

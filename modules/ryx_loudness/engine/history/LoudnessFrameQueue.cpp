@@ -5,6 +5,11 @@ namespace ryx
 LoudnessFrameQueue::LoudnessFrameQueue()
     : entries(static_cast<std::size_t>(capacity))
 {
+    // Every slot written once here maps the ring's memory, so pushes on the audio thread find
+    // their slots resident.
+    for (int i = 0; i < capacity; ++i)
+        entries.push_back(Entry{0.0, nullptr, 0, nullptr, 0});
+    entries.clear();
 }
 
 void LoudnessFrameQueue::apply(const Entry& e)

@@ -109,6 +109,12 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
             }
             analysisTable.reset(numIn);
             currentTable.reset(numIn);
+            // The rows the block processing writes are mapped now: the limiter's one row, or
+            // every row the reservation holds where block rows are kept.
+            if constexpr (isLimiter)
+                currentTable.mapRows(1);
+            else if (keepBlockRows)
+                currentTable.mapRows(currentTable.getRowsWithoutAllocation());
             history.setChannelCount(numIn);
             history.reset(true, true);
         }
@@ -166,7 +172,7 @@ void Loudness::rebuildQueues(LoudnessDspState& state, int hop, double /*sampleRa
 
 //==================================================================================================
 std::unique_ptr<LoudnessMeter> Loudness::buildMeterBank(const LoudnessDspState& state, std::string& error,
-                                                       LoudnessMeter* donor)
+                                                        LoudnessMeter* donor)
 {
     auto meter = std::make_unique<LoudnessMeter>();
     const auto types = LoudnessChannelArrangements::getChannelTypes();
@@ -209,6 +215,7 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
         state.limiter.compensationProbe = buildMeterBank(state, error, state.limiter.compensationProbe.get());
     }
     state.measurements.reset(channels);
+    state.measurements.mapRows(getLookaheadRows());
     state.lookaheadScratch.clear();
     state.lookaheadScratch.reserve(static_cast<size_t>(std::max(1, getLookaheadRows()) + 1));
 }
