@@ -341,11 +341,12 @@ public:
     /** Analysis and current-measurement tables: hold the optimisation mutex. */
     LoudnessMeasurementTable& getAnalysisTable() noexcept { return analysisTable; }
     LoudnessMeasurementTable& getCurrentMeasurementTable() noexcept { return currentTable; }
-    /** Gain and contour products: whether the block processing keeps one row per measured hop
-        in the current-measurement table, as far as the table's reservation reaches (the self
-        tests read them). Off by default: nothing else reads those rows, and kept rows map a
-        page of fresh memory every few hops for minutes of audio. Set it before the engine is
-        prepared. */
+    /** Whether the block processing keeps one row per measured hop (gain and contour products)
+        or output hop (limiter product) in the current-measurement table, as far as the
+        table's reservation reaches (the self tests read them). Off by default: the limiter
+        then keeps its entries in the table's one row, the other products write none; nothing
+        else reads those rows, and kept rows map a page of fresh memory every few hops for
+        minutes of audio. Set it before the engine is prepared. */
     void setKeepBlockRows(bool keep) noexcept { keepBlockRows = keep; }
     bool getKeepBlockRows() const noexcept { return keepBlockRows; }
     /** History (the spectrum form, or the limiter form in the limiter product): hold the history

@@ -22,5 +22,17 @@ struct PluginResidentMemory
     {
         map(static_cast<void*>(values), count * sizeof(T));
     }
+
+    /** Maps the storage of a fixed-capacity ring (a boost::circular_buffer) by writing every
+        free slot once with a value-initialised entry and taking it out again: the held entries
+        stay as they are. */
+    template <typename Ring> static void mapRing(Ring& ring)
+    {
+        const auto held = ring.size();
+        while (!ring.full())
+            ring.push_back(typename Ring::value_type{});
+        while (ring.size() > held)
+            ring.pop_back();
+    }
 };
 } // namespace ryx

@@ -1,15 +1,14 @@
 #include <ryx_loudness/engine/history/LoudnessFrameQueue.h>
 
+#include <ryx_loudness/framework/PluginResidentMemory.h>
+
 namespace ryx
 {
 LoudnessFrameQueue::LoudnessFrameQueue()
     : entries(static_cast<std::size_t>(capacity))
 {
-    // Every slot written once here maps the ring's memory, so pushes on the audio thread find
-    // their slots resident.
-    for (int i = 0; i < capacity; ++i)
-        entries.push_back(Entry{0.0, nullptr, 0, nullptr, 0});
-    entries.clear();
+    // Pushes on the audio thread find every slot of the ring mapped.
+    PluginResidentMemory::mapRing(entries);
 }
 
 void LoudnessFrameQueue::apply(const Entry& e)

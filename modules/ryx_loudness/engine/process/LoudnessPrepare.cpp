@@ -109,12 +109,10 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
             }
             analysisTable.reset(numIn);
             currentTable.reset(numIn);
-            // The rows the block processing writes are mapped now: the limiter's one row, or
-            // every row the reservation holds where block rows are kept.
-            if constexpr (isLimiter)
-                currentTable.mapRows(1);
-            else if (keepBlockRows)
-                currentTable.mapRows(currentTable.getRowsWithoutAllocation());
+            // The rows the block processing writes are mapped now: every row the reservation
+            // holds where block rows are kept, else the limiter's one row.
+            currentTable.mapRows(keepBlockRows ? currentTable.getRowsWithoutAllocation()
+                                               : (isLimiter ? 1 : 0));
             history.setChannelCount(numIn);
             history.reset(true, true);
         }
