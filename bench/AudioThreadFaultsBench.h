@@ -6,7 +6,9 @@
 // the first time (a ring, pool or table whose memory was never written) costs the audio thread a
 // trip into the kernel, which an allocation-free block can still take. Counters: faults in the
 // first four seconds ("faults_first_4s", where rings and pools fill), in the six seconds after
-// them ("faults_steady") and in the block with the most ("faults_worst_block").
+// them ("faults_steady") and in the block with the most ("faults_worst_block"). Code the process
+// runs for the first time faults its pages in once, whatever the engine does: `warmUpCode` runs
+// another engine's chain for a moment first, so that the counts are those of the engine's memory.
 
 #include "EngineChainBench.h"
 
@@ -23,6 +25,24 @@ inline long threadMinorFaults()
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
+}
+
+/** Runs a second of noise through a freshly prepared engine of the product's defaults, so that
+    the chain's code is mapped in the process. */
+inline void warmUpCode(double rate, int block)
+{
+    Loudness engine;
+    engine.prepareToPlay(rate, block, 2, 2);
+    juce::AudioBuffer<float> in(2, block), out(2, block);
+    std::mt19937 random(7);
+    std::normal_distribution<float> gauss(0.0f, 0.2f);
+    for (int b = 0; b < static_cast<int>(rate) / block; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                in.setSample(c, i, gauss(random));
+        engine.process(2, 2, in, in, out, b * static_cast<std::int64_t>(block), false);
+    }
 }
 
 /** Processes ten seconds of noise with a slow swell through `engine` (already prepared for

@@ -8,6 +8,7 @@ namespace
 {
 void GainChainAudioThreadFaults(benchmark::State& state)
 {
+    ryx::bench::warmUpCode(48000.0, 512);
     ryx::Loudness engine;
     engine.prepareToPlay(48000.0, 512, 2, 2);
     ryx::bench::countAudioThreadFaults(state, engine, 48000.0, 512);

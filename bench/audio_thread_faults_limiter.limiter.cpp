@@ -8,6 +8,7 @@ namespace
 {
 void LimiterChainAudioThreadFaults(benchmark::State& state)
 {
+    ryx::bench::warmUpCode(48000.0, 512);
     ryx::Loudness engine;
     engine.prepareToPlay(48000.0, 512, 2, 2);
     ryx::bench::countAudioThreadFaults(state, engine, 48000.0, 512);
@@ -15,6 +16,7 @@ void LimiterChainAudioThreadFaults(benchmark::State& state)
 
 void LimiterAllStagesAudioThreadFaults(benchmark::State& state)
 {
+    ryx::bench::warmUpCode(48000.0, 512);
     ryx::Loudness engine;
     for (int algorithm = 0; algorithm < 6; ++algorithm)
         engine.setEnable(algorithm, true);
