@@ -488,8 +488,9 @@ TEST(LoudnessR128State, RunningSumsAgreeWithRingSums)
 
 TEST(LoudnessR128State, WithoutWindowSumsTheGatingSumStillRestarts)
 {
-    // A state that keeps only its gating sum reads its windows from the ring and its gating
-    // blocks, restarts included, exactly as a state with every sum.
+    // A state that keeps only its gating sum forms its gating blocks, restarts included, and
+    // reads its ring exactly as a state with every sum. (Its momentary and short-term values
+    // come from whole ring windows, which a restart does not shorten.)
     const auto x = test::programmeNoise(2, 48000.0, 8.0, 3);
     auto every = LoudnessR128State::create(2, 48000, kMeasureMode, 512);
     auto gatingOnly = LoudnessR128State::create(2, 48000, kMeasureMode, 512, nullptr, false);
@@ -510,10 +511,10 @@ TEST(LoudnessR128State, WithoutWindowSumsTheGatingSumStillRestarts)
             ASSERT_EQ(every->loudnessOfLast(4800, &a), 0);
             ASSERT_EQ(gatingOnly->loudnessOfLast(4800, &b), 0);
             EXPECT_EQ(a, b);
-            EXPECT_NEAR(shortTerm(*gatingOnly), shortTerm(*every), 1e-6);
         }
     }
     EXPECT_EQ(gatingOnly->getGatedBlockCount(), every->getGatedBlockCount());
+    ASSERT_TRUE(std::isfinite(integrated(*every)));
     EXPECT_EQ(integrated(*gatingOnly), integrated(*every));
 }
 

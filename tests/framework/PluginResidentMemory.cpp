@@ -51,8 +51,12 @@ TEST(PluginResidentMemory, MapsFreshPagesAndKeepsEveryByte)
     EXPECT_EQ(bytes[10 * page + 5], 22);
     EXPECT_EQ(bytes[40 * page], 33);
     for (std::size_t i = page; i < 40 * page; ++i)
+    {
         if (i != 10 * page + 5)
+        {
             ASSERT_EQ(bytes[i], 0) << "byte " << i;
+        }
+    }
 
     PluginResidentMemory::map(nullptr, 4096);
     PluginResidentMemory::map(bytes, 0);
