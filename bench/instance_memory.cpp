@@ -1,65 +1,12 @@
-// Resident memory per plug-in instance, as a host sees it: one processor of the gain product is
-// made, prepared for 48 kHz stereo in blocks of 512 and run for 50 blocks, then four more the
-// same way. The counters give the resident bytes the first instance added and the mean that each
-// further one added ("further_MiB"); one iteration, since the figures are not timings.
+// Resident memory per prepared instance of the gain product (see InstanceMemoryBench.h).
 
-#include "EngineChainBench.h"
-
-#include <ryx_loudness/processor/LoudnessAudioProcessor.h>
-
-#include <unistd.h>
-
-#include <cmath>
-#include <fstream>
-#include <memory>
-#include <vector>
+#include "InstanceMemoryBench.h"
 
 namespace
 {
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-std::unique_ptr<ryx::LoudnessAudioProcessor> makeRunningInstance()
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    auto processor = std::make_unique<ryx::LoudnessAudioProcessor>();
-    processor->prepareToPlay(rate, block);
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 50; ++b)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample(c, i, 0.1f * std::sin(0.05f * static_cast<float>(b * block + i)));
-        processor->processBlock(buffer, midi);
-    }
-    return processor;
-}
-
 void GainInstanceMemory(benchmark::State& state)
 {
-    constexpr int further = 4;
-    double first = 0.0, perFurther = 0.0;
-    for (auto _ : state)
-    {
-        std::vector<std::unique_ptr<ryx::LoudnessAudioProcessor>> instances;
-        const double before = residentMiB();
-        instances.push_back(makeRunningInstance());
-        const double afterFirst = residentMiB();
-        for (int i = 0; i < further; ++i)
-            instances.push_back(makeRunningInstance());
-        first = afterFirst - before;
-        perFurther = (residentMiB() - afterFirst) / further;
-    }
-    state.counters["first_MiB"] = first;
-    state.counters["further_MiB"] = perFurther;
-    state.SetLabel("resident memory per prepared gain instance, 48 kHz stereo");
+    ryx::bench::measureInstances(state, "resident memory per prepared gain instance, 48 kHz stereo");
 }
 } // namespace
 

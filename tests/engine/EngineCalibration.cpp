@@ -79,6 +79,29 @@ TEST(EngineCalibrationSignals, DecodedLengthsFollowTheRate)
     }
 }
 
+TEST(EngineCalibrationSignals, EnginesAtOneRateShareOneDecodedCopy)
+{
+    Loudness first, second;
+    prepareSignals(first, 44100.0);
+    prepareSignals(second, 44100.0);
+    for (int type = 0; type < LoudnessAdaptiveSPLFeature::numCalibrationSignals; ++type)
+    {
+        const auto& a = first.calibrationSignals[static_cast<std::size_t>(type)].samples;
+        const auto& b = second.calibrationSignals[static_cast<std::size_t>(type)].samples;
+        ASSERT_FALSE(a.empty()) << type;
+        EXPECT_EQ(a.data(), b.data()) << type;
+        EXPECT_EQ(second.getCalibrationPlayback().signals[type].samples, a.data()) << type;
+    }
+
+    // Another rate is another copy, and the first engine's copy stays as it was.
+    const std::vector<float> before(first.calibrationSignals[1].samples.begin(),
+                                    first.calibrationSignals[1].samples.end());
+    prepareSignals(second, 96000.0);
+    EXPECT_NE(second.calibrationSignals[1].samples.data(), first.calibrationSignals[1].samples.data());
+    EXPECT_GT(second.calibrationSignals[1].samples.size(), before.size());
+    EXPECT_EQ(first.calibrationSignals[1].samples, before);
+}
+
 TEST(EngineCalibrationSignals, FileRateIsUsedSampleForSample)
 {
     Loudness engine;

@@ -486,6 +486,38 @@ TEST(LoudnessR128State, RunningSumsAgreeWithRingSums)
     EXPECT_NEAR(partial, last, 1e-6);
 }
 
+TEST(LoudnessR128State, WithoutWindowSumsTheGatingSumStillRestarts)
+{
+    // A state that keeps only its gating sum forms its gating blocks, restarts included, and
+    // reads its ring exactly as a state with every sum. (Its momentary and short-term values
+    // come from whole ring windows, which a restart does not shorten.)
+    const auto x = test::programmeNoise(2, 48000.0, 8.0, 3);
+    auto every = LoudnessR128State::create(2, 48000, kMeasureMode, 512);
+    auto gatingOnly = LoudnessR128State::create(2, 48000, kMeasureMode, 512, nullptr, false);
+    ASSERT_NE(gatingOnly, nullptr);
+    for (size_t pos = 0, hop = 0; pos < x.size() / 2; pos += 512, ++hop)
+    {
+        const size_t n = std::min((size_t)512, x.size() / 2 - pos);
+        if (hop % 150 == 149)
+        {
+            every->restartRunningSums();
+            gatingOnly->restartRunningSums();
+        }
+        every->addFrames(x.data() + pos * 2, n, 1.0);
+        gatingOnly->addFrames(x.data() + pos * 2, n, 1.0);
+        if (pos > 48000 * 3 && hop % 150 == 10)
+        {
+            double a = 0.0, b = 0.0;
+            ASSERT_EQ(every->loudnessOfLast(4800, &a), 0);
+            ASSERT_EQ(gatingOnly->loudnessOfLast(4800, &b), 0);
+            EXPECT_EQ(a, b);
+        }
+    }
+    EXPECT_EQ(gatingOnly->getGatedBlockCount(), every->getGatedBlockCount());
+    ASSERT_TRUE(std::isfinite(integrated(*every)));
+    EXPECT_EQ(integrated(*gatingOnly), integrated(*every));
+}
+
 TEST(LoudnessR128State, WeightingSelection)
 {
     // A 100 Hz tone: K-weighting leaves it near 0 dB, A-weighting takes about 19 dB off.

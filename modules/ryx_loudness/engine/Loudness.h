@@ -73,6 +73,9 @@ class LoudnessEngineHooks : public PluginParamsListener,
       5. Snapshot mutex.
       6. The range vectors' lock (LoudnessOptimizationState::withRanges): a leaf, nothing is
          taken while it is held; never on the audio thread.
+      7. The process-wide caches of read-only tables (the contour kernel tables, the decoded
+         calibration signals): leaves the prepare path takes under the DSP mutex while it looks
+         up or makes a table; nothing is taken while one is held; never on the audio thread.
     `process` takes 2 to 4 with blocking locks.
     The listener locks of the parameter store and of the engine's listener list are held shared
     while a change or an event is delivered. They stand outside this order: a delivery may take
@@ -344,6 +347,14 @@ public:
     /** Analysis and current-measurement tables: hold the optimisation mutex. */
     LoudnessMeasurementTable& getAnalysisTable() noexcept { return analysisTable; }
     LoudnessMeasurementTable& getCurrentMeasurementTable() noexcept { return currentTable; }
+    /** Whether the block processing keeps one row per measured hop (gain and contour products)
+        or output hop (limiter product) in the current-measurement table, as far as the
+        table's reservation reaches (the self tests read them). Off by default: the limiter
+        then keeps its entries in the table's one row, the other products write none; nothing
+        else reads those rows, and kept rows map a page of fresh memory every few hops for
+        minutes of audio. Set it before the engine is prepared. */
+    void setKeepBlockRows(bool keep) noexcept { keepBlockRows = keep; }
+    bool getKeepBlockRows() const noexcept { return keepBlockRows; }
     /** History (the spectrum form, or the limiter form in the limiter product): hold the history
         mutex. */
     LoudnessEngineHistory& getHistory() noexcept { return history; }
@@ -484,6 +495,7 @@ private:
     // 4. Measurement tables (optimisation mutex).
     LoudnessMeasurementTable currentTable;
     LoudnessMeasurementTable analysisTable;
+    bool keepBlockRows = false;
 
     // 5. History mutex and history.
     std::mutex historyMutex;

@@ -4,6 +4,7 @@
 // PluginOptionalBase) and reaches the engine through PluginOptionalFeature.
 
 #include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
+#include <ryx_loudness/engine/LoudnessCalibrationSamples.h>
 #include <ryx_loudness/framework/PluginOptional.h>
 
 #include <juce_core/juce_core.h>
@@ -54,12 +55,13 @@ public:
 
     /** One calibration signal: the embedded FLAC bytes (not owned) and the decoded mono
         samples at the prepared rate, empty until prepared or when the resource is missing or
-        undecodable. Guarded by the engine's DSP mutex. */
+        undecodable. The samples are shared read only by every engine of the process at the same
+        rate. Guarded by the engine's DSP mutex. */
     struct CalibrationSignal
     {
         const char* data = nullptr;
         int size = 0;
-        std::vector<float> samples;
+        LoudnessCalibrationSamples samples;
         double sampleRate = 0.0; ///< rate of `samples`; 0 while empty
     };
 
@@ -101,7 +103,12 @@ protected:
     std::atomic<float> calibrationOffset{std::numeric_limits<float>::quiet_NaN()};
 
 private:
-    bool decodeCalibrationSignal(CalibrationSignal& slot, double sampleRate);
+    /** The slot's signal decoded and converted to `sampleRate`; empty when it cannot be. */
+    static std::vector<float> decodeCalibrationSignal(const CalibrationSignal& slot, double sampleRate);
+    /** The slot's signal at `sampleRate` from the process-wide copies of signal `index`,
+        decoded when no engine holds it at that rate. */
+    static LoudnessCalibrationSamples sharedCalibrationSignal(int index, const CalibrationSignal& slot,
+                                                              double sampleRate);
 };
 
 /** Refreshes the engine's calibration offset where it has the adaptive-SPL feature; nothing

@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/LoudnessSampleFifo.h>
 
+#include <ryx_loudness/framework/PluginResidentMemory.h>
+
 #include <algorithm>
 
 namespace ryx
@@ -32,6 +34,9 @@ template <typename T> void LoudnessSampleFifo<T>::reset(int numChannels, int new
         if (reserve > 0)
             ch.samples.reserve(static_cast<std::size_t>(reserve));
         ch.segments.reserve(16);
+        // The pushes of the audio thread fill the reservation: its pages are mapped here.
+        PluginResidentMemory::mapValues(ch.samples.data(), ch.samples.capacity());
+        PluginResidentMemory::mapValues(ch.segments.data(), ch.segments.capacity());
     }
 }
 

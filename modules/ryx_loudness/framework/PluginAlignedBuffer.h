@@ -1,6 +1,6 @@
 #pragma once
 
-// An owned, zero-initialised array of trivially copyable values whose first element lies on a
+// An owned (normally zero-initialised) array of trivially copyable values whose first element lies on a
 // 64-byte boundary (cache line and widest SIMD register), for FFT and block-processing buffers.
 
 #include <cstddef>
@@ -47,15 +47,18 @@ public:
     PluginAlignedBuffer(const PluginAlignedBuffer&) = delete;
     PluginAlignedBuffer& operator=(const PluginAlignedBuffer&) = delete;
 
-    /** Replaces the contents by `newCount` zeroed values (allocates; not for the audio thread). */
-    void allocate(std::size_t newCount)
+    /** Replaces the contents by `newCount` zeroed values (allocates; not for the audio thread).
+        Without `cleared` the values are left as the allocator gives them: for blocks that are
+        always written before they are read, whose pages then stay unmapped until first use. */
+    void allocate(std::size_t newCount, bool cleared = true)
     {
         release();
         if (newCount == 0)
             return;
         ptr = static_cast<T*>(::operator new[](newCount * sizeof(T), std::align_val_t{alignment}));
         count = newCount;
-        clear();
+        if (cleared)
+            clear();
     }
 
     /** Frees the memory; size() becomes 0. Calling it again does nothing. */

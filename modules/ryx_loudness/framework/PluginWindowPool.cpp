@@ -1,5 +1,7 @@
 #include <ryx_loudness/framework/PluginWindowPool.h>
 
+#include <ryx_loudness/framework/PluginResidentMemory.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,13 +25,19 @@ void PluginWindowPool::prepare(int newSize, int newTag, int newBlockCount, int e
         entries.resize(static_cast<std::size_t>(entryCount));
         for (Entry& e : entries)
         {
-            e.blocks.allocate(static_cast<std::size_t>(blockCount) * static_cast<std::size_t>(padded));
+            e.blocks.allocate(static_cast<std::size_t>(blockCount) * static_cast<std::size_t>(padded), false);
             e.window.assign(static_cast<std::size_t>(size), 0.0f);
             e.freeOffsets.reserve(static_cast<std::size_t>(blockCount));
         }
     }
     for (Entry& e : entries)
         resetEntry(e);
+}
+
+void PluginWindowPool::mapBlocks() noexcept
+{
+    for (Entry& e : entries)
+        PluginResidentMemory::mapValues(e.blocks.data(), e.blocks.size());
 }
 
 void PluginWindowPool::resetEntry(Entry& e)

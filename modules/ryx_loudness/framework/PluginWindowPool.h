@@ -5,7 +5,8 @@
 // Each entry (one per channel or analysis role) keeps the newest N samples pushed into it and a
 // fixed set of blocks into which a copy of the window can be taken without allocating. A taken
 // block is handed back with releaseWindow() once its consumer is done. Blocks are 64-byte aligned
-// and N rounded up to a multiple of 32 floats apart.
+// and N rounded up to a multiple of 32 floats apart, and not cleared: a block is written with a
+// window before anyone reads it.
 //
 // No lock of its own: the owner serialises pushing, taking and releasing. prepare() allocates;
 // everything else allocates nothing (apart from the double-conversion scratch growing on the
@@ -26,6 +27,11 @@ public:
         are unchanged and the entry count is the same, the entries are only reset (windows zeroed,
         every block free again) and keep their memory. Negative values count as 0. */
     void prepare(int size, int tag, int blockCount, int entryCount);
+
+    /** Maps the memory of every entry's blocks (see PluginResidentMemory), so that taking a
+        window on the audio thread never faults a page in. Blocks are not cleared by prepare:
+        a pool nobody takes from keeps its blocks as unmapped address space. */
+    void mapBlocks() noexcept;
 
     /** Appends `count` samples to the entry's window, dropping the oldest; null samples clear
         the window to zeros. An entry index out of range is ignored. */

@@ -1,9 +1,11 @@
 #pragma once
 
 // An owned array of zeroed plain values taken from calloc. Large arrays (meter rings of several
-// seconds per channel) come as fresh pages the system zeroes on first touch, so making one costs
-// neither a pass over its memory nor a page fault per page up front: a meter rebuilt on every
-// re-prepare pays only for the part of its ring it later writes.
+// seconds per channel) come as fresh pages the system zeroes, so making one costs no pass of
+// zeros over its memory; the pages are mapped when the array is made, so the audio thread that
+// later fills the ring never takes a page fault for it.
+
+#include <ryx_loudness/framework/PluginResidentMemory.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -51,8 +53,8 @@ public:
         return *this;
     }
 
-    /** Replaces the contents by `newCount` zeroed values (allocates; not for the audio thread).
-        A buffer of that size already zeroes its own memory instead. Throws std::bad_alloc when
+    /** Replaces the contents by `newCount` zeroed values, mapped (allocates; not for the audio
+        thread). A buffer of that size already zeroes its own memory instead. Throws std::bad_alloc when
         the memory is not there; the old contents are then gone. */
     void assignZeroed(std::size_t newCount)
     {
@@ -70,6 +72,7 @@ public:
         if (ptr == nullptr)
             throw std::bad_alloc();
         count = newCount;
+        PluginResidentMemory::mapValues(ptr, count);
     }
 
     T* data() noexcept { return ptr; }

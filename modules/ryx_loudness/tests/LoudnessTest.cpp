@@ -12,6 +12,8 @@ LoudnessTest::LoudnessTest(int testId)
     : Loudness(getSettingsFolder())
     , m_testId(testId)
 {
+    // The routines read the block table's rows of their runs.
+    setKeepBlockRows(true);
     setFixtureState();
 }
 

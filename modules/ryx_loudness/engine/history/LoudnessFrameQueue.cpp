@@ -1,10 +1,14 @@
 #include <ryx_loudness/engine/history/LoudnessFrameQueue.h>
 
+#include <ryx_loudness/framework/PluginResidentMemory.h>
+
 namespace ryx
 {
 LoudnessFrameQueue::LoudnessFrameQueue()
     : entries(static_cast<std::size_t>(capacity))
 {
+    // Pushes on the audio thread find every slot of the ring mapped.
+    PluginResidentMemory::mapRing(entries);
 }
 
 void LoudnessFrameQueue::apply(const Entry& e)

@@ -10,7 +10,7 @@
 // A frame is owned by the queue from push() until it is applied or dropped: applied entries go
 // to their consumer's applyQueuedFrame(), dropped frames to its discardQueuedFrame(), which gives
 // the block back to its window pool. Not thread-safe: the owner holds the history mutex. The
-// ring is allocated once at construction; nothing else allocates.
+// ring is allocated and mapped once at construction; nothing else allocates.
 
 #include <boost/circular_buffer.hpp>
 

@@ -102,6 +102,11 @@ void LoudnessHistory::reset(bool reallocate, bool clear)
         // pools grow linearly with the channel count (channels x 128 buffers in all).
         for (auto& pool : pools)
             pool.prepare(fftSize, hop, kFramesPerChannel, channels);
+        // The block processing takes Source and Output frames on the audio thread, which must
+        // find their blocks mapped; nothing takes Target frames there, so that pool's blocks
+        // stay unmapped address space.
+        pools[static_cast<size_t>(queueIndex(0))].mapBlocks();
+        pools[static_cast<size_t>(queueIndex(3))].mapBlocks();
         targetValues.assign(static_cast<size_t>(channels), {});
         for (auto& values : targetValues)
             values.reserve(reservedValues);

@@ -10,6 +10,8 @@
 // Not thread-safe: the owner holds the history mutex. The ring (half a megabyte) is allocated
 // once at construction; nothing else allocates.
 
+#include <ryx_loudness/framework/PluginResidentMemory.h>
+
 #include <boost/circular_buffer.hpp>
 
 #include <cstddef>
@@ -32,6 +34,8 @@ public:
     LoudnessPointQueue()
         : entries(static_cast<std::size_t>(capacity))
     {
+        // Pushes on the audio thread find every slot of the ring mapped.
+        PluginResidentMemory::mapRing(entries);
     }
 
     /** Queues a point at engine clock `now` (samples). A full ring is first flushed, its points

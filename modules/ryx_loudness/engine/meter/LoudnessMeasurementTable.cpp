@@ -1,6 +1,7 @@
 #include <ryx_loudness/engine/meter/LoudnessMeasurementTable.h>
 
 #include <ryx_loudness/engine/base/LoudnessTypes.h>
+#include <ryx_loudness/framework/PluginResidentMemory.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -23,6 +24,13 @@ void LoudnessMeasurementTable::reset(int channelCount)
     channels = std::max(0, channelCount);
     stride = (channels + 1) * slotsPerChannel;
     ++resets;
+}
+
+void LoudnessMeasurementTable::mapRows(int rowCount) noexcept
+{
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::max(0, rowCount)) * static_cast<std::size_t>(stride);
+    PluginResidentMemory::mapValues(entries.data(), std::min(wanted, entries.capacity()));
 }
 
 int LoudnessMeasurementTable::getChannelSlots(int type) const noexcept

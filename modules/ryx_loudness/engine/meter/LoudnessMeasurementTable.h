@@ -31,6 +31,10 @@ public:
         (a table that grew past them gives the rest back). */
     void reset(int channelCount);
 
+    /** Maps the memory of the first `rowCount` rows (as far as the reservation reaches)
+        without growing the table, so that writing them later takes no page fault. */
+    void mapRows(int rowCount) noexcept;
+
     /** Index of (row, loudness type, channel); the channel is ignored for linked types. */
     int getIndex(int row, int type, int channel) const noexcept
     {

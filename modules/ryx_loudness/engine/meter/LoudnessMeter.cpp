@@ -215,8 +215,10 @@ bool LoudnessMeter::init(int numChannels, double rate, int loudnessType, int blo
         {
             r.weighted = LoudnessR128State::create(1, (unsigned)rate, kWeightedMode, blockSize,
                                                    donated(&ChannelRecord::weighted, old));
+            // The RMS states are read from their rings (and, for the unweighted integrated
+            // loudness, their gating sums): they keep no momentary or short-term sums.
             r.rms = LoudnessR128State::create(1, (unsigned)rate, kRmsMode, blockSize,
-                                              donated(&ChannelRecord::rms, old));
+                                              donated(&ChannelRecord::rms, old), false);
             if (r.weighted == nullptr || r.rms == nullptr)
             {
                 r.weighted.reset();
@@ -253,7 +255,7 @@ bool LoudnessMeter::init(int numChannels, double rate, int loudnessType, int blo
             linked.weighted = LoudnessR128State::create((unsigned)numChannels, (unsigned)rate, kWeightedMode,
                                                         blockSize, donatedLinked.weighted.get());
             linked.rms = LoudnessR128State::create((unsigned)numChannels, (unsigned)rate, kRmsMode, blockSize,
-                                                   donatedLinked.rms.get());
+                                                   donatedLinked.rms.get(), false);
             if (linked.weighted == nullptr || linked.rms == nullptr)
             {
                 linked.weighted.reset();

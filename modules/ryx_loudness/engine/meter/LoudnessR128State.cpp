@@ -71,7 +71,8 @@ int LoudnessR128State::histogramBin(double x)
 }
 
 std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, unsigned rate, int mode,
-                                                             int runningSumBlock, LoudnessR128State* donor)
+                                                             int runningSumBlock, LoudnessR128State* donor,
+                                                             bool windowSums)
 {
     if (channels < 1 || channels > kMaxChannels || rate < kMinSampleRate || rate > kMaxSampleRate)
         return nullptr;
@@ -118,11 +119,20 @@ std::unique_ptr<LoudnessR128State> LoudnessR128State::create(unsigned channels, 
         st->chunkEnergy.assignZeroed((st->ringFrames + kChunkFrames - 1) / kChunkFrames * channels);
 
         st->runningSumBlock = runningSumBlock;
+        st->windowSums = windowSums;
         if (runningSumBlock != 0)
         {
             st->gatingSum.reset(4 * (int)st->b100, (int)channels);
-            st->momentarySum.reset(4 * (int)st->b100, (int)channels);
-            st->shortTermSum.reset(30 * (int)st->b100, (int)channels);
+            if (windowSums)
+            {
+                st->momentarySum.reset(4 * (int)st->b100, (int)channels);
+                st->shortTermSum.reset(30 * (int)st->b100, (int)channels);
+            }
+            else
+            {
+                st->momentarySum = RunningSum();
+                st->shortTermSum = RunningSum();
+            }
         }
         else
         {
@@ -208,8 +218,8 @@ void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
 
     if (runningSumBlock != 0)
     {
-        RunningSum* const sums[3] = {&momentarySum,
-                                     has(LOUDNESS_R128_MODE_SHORT_TERM) ? &shortTermSum : nullptr,
+        RunningSum* const sums[3] = {momentarySumOrNull(),
+                                     has(LOUDNESS_R128_MODE_SHORT_TERM) ? shortTermSumOrNull() : nullptr,
                                      has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr};
         double squares[kChunkFrames];
         for (unsigned ch = 0; ch < c; ++ch)
@@ -440,7 +450,7 @@ void LoudnessR128State::storeShortTermValue()
     const size_t window = 30 * (size_t)b100;
     if (framesFed < window || window > ringFrames)
         return;
-    const bool useSum = runningSumBlock != 0 && shortTermSum.getLength() == (int)window;
+    const bool useSum = shortTermSumOrNull() != nullptr && shortTermSum.getLength() == (int)window;
     const double e = meanSquare(window, useSum ? &shortTermSum : nullptr);
     if (e >= tables().boundary[0])
         shortTermValues.push_back(e);
@@ -466,12 +476,12 @@ int LoudnessR128State::windowValue(size_t n, RunningSum* sum, bool resize, bool 
 int LoudnessR128State::loudnessMomentary(double* out, int frames)
 {
     const size_t n = frames < 0 ? 4 * (size_t)b100 : (size_t)frames;
-    return windowValue(n, runningSumBlock != 0 ? &momentarySum : nullptr, true, false, out);
+    return windowValue(n, momentarySumOrNull(), true, false, out);
 }
 
 int LoudnessR128State::loudnessMomentaryPartial(unsigned frames, double* out)
 {
-    return windowValue(frames, runningSumBlock != 0 ? &momentarySum : nullptr, false, true, out);
+    return windowValue(frames, momentarySumOrNull(), false, true, out);
 }
 
 int LoudnessR128State::loudnessShortTerm(double* out, int frames)
@@ -479,14 +489,14 @@ int LoudnessR128State::loudnessShortTerm(double* out, int frames)
     if (!has(LOUDNESS_R128_MODE_SHORT_TERM))
         return LOUDNESS_R128_ERROR_INVALID_MODE;
     const size_t n = frames < 0 ? 30 * (size_t)b100 : (size_t)frames;
-    return windowValue(n, runningSumBlock != 0 ? &shortTermSum : nullptr, true, false, out);
+    return windowValue(n, shortTermSumOrNull(), true, false, out);
 }
 
 int LoudnessR128State::loudnessShortTermPartial(unsigned frames, double* out)
 {
     if (!has(LOUDNESS_R128_MODE_SHORT_TERM))
         return LOUDNESS_R128_ERROR_INVALID_MODE;
-    return windowValue(frames, runningSumBlock != 0 ? &shortTermSum : nullptr, false, true, out);
+    return windowValue(frames, shortTermSumOrNull(), false, true, out);
 }
 
 int LoudnessR128State::loudnessOfLast(unsigned frames, double* out)

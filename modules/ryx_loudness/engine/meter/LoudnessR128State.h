@@ -63,9 +63,14 @@ public:
     /** A new state, or null when an argument is outside its limits, the mode lacks Momentary or an
         allocation fails. runningSumBlock 0 takes every energy from the ring of weighted samples.
         A `donor` (a state about to be destroyed, may be null) gives its ring and window memory,
-        which serves again where the sizes are the same; the new state starts empty either way. */
+        which serves again where the sizes are the same; the new state starts empty either way.
+        Without `windowSums` the state keeps only the gating running sum: for a state whose
+        momentary and short-term loudness nobody asks for (the meter bank's RMS states), which
+        then need not hold seconds of squares per channel; asked all the same, those values
+        come from the ring. */
     static std::unique_ptr<LoudnessR128State> create(unsigned channels, unsigned sampleRate, int mode,
-                                                     int runningSumBlock, LoudnessR128State* donor = nullptr);
+                                                     int runningSumBlock, LoudnessR128State* donor = nullptr,
+                                                     bool windowSums = true);
     ~LoudnessR128State();
 
     /** Result 0, or 3 for an index beyond the channels or dual mono on a state of several channels. */
@@ -166,7 +171,17 @@ private:
     std::unique_ptr<LoudnessTruePeakInterpolator> interpolator;
 
     int runningSumBlock = 0;
+    bool windowSums = true;
     RunningSum gatingSum, momentarySum, shortTermSum;
+    /** The momentary and short-term sums where the state keeps them, else null. */
+    RunningSum* momentarySumOrNull() noexcept
+    {
+        return runningSumBlock != 0 && windowSums ? &momentarySum : nullptr;
+    }
+    RunningSum* shortTermSumOrNull() noexcept
+    {
+        return runningSumBlock != 0 && windowSums ? &shortTermSum : nullptr;
+    }
 };
 
 } // namespace ryx

@@ -1,5 +1,7 @@
 #include <ryx_loudness/engine/meter/RunningExtremum.h>
 
+#include <ryx_loudness/framework/PluginResidentMemory.h>
+
 #include <algorithm>
 
 namespace ryx
@@ -10,7 +12,10 @@ template <typename Traits> void RunningExtremum<Traits>::reset(int length, int n
     channels.clear();
     channels.resize(static_cast<std::size_t>(std::max(0, numChannels)));
     for (Channel& ch : channels)
+    {
         ch.entries.set_capacity(windowLength);
+        PluginResidentMemory::mapRing(ch.entries);
+    }
 }
 
 template <typename Traits>
@@ -31,6 +36,7 @@ template <typename Traits> void RunningExtremum<Traits>::setWindowLength(int len
             dropOlderThan(ch, newLength);
         // Every remaining entry is younger than the new length, so none is lost here.
         ch.entries.set_capacity(newLength);
+        PluginResidentMemory::mapRing(ch.entries);
     }
     windowLength = newLength;
 }

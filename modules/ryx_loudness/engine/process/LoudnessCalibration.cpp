@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <tuple>
 
 namespace ryx
 {
@@ -170,10 +174,10 @@ void LoudnessAdaptiveSPLFeature::prepareCalibrationSignals(double sampleRate)
             slot.samples.clear();
             slot.sampleRate = 0.0;
             slot.data = BinaryData::getNamedResource(calibrationSignalInfo[i].resourceName, slot.size);
-            if (slot.data != nullptr && slot.size > 0 && decodeCalibrationSignal(slot, sampleRate))
+            if (slot.data != nullptr && slot.size > 0)
+                slot.samples = sharedCalibrationSignal(i, slot, sampleRate);
+            if (!slot.samples.empty())
                 slot.sampleRate = sampleRate;
-            else
-                slot.samples.clear();
         }
 
         for (int i = 0; i < numCalibrationSignals; ++i)
@@ -190,29 +194,56 @@ void LoudnessAdaptiveSPLFeature::prepareCalibrationSignals(double sampleRate)
     }
 }
 
-bool LoudnessAdaptiveSPLFeature::decodeCalibrationSignal(CalibrationSignal& slot, double sampleRate)
+std::vector<float> LoudnessAdaptiveSPLFeature::decodeCalibrationSignal(const CalibrationSignal& slot,
+                                                                       double sampleRate)
 {
     juce::FlacAudioFormat flac;
     std::unique_ptr<juce::AudioFormatReader> reader(flac.createReaderFor(
         new juce::MemoryInputStream(slot.data, static_cast<std::size_t>(slot.size), false), true));
     if (reader == nullptr || !(reader->sampleRate > 0.0))
-        return false;
+        return {};
     const juce::int64 length = reader->lengthInSamples;
     const int channels = static_cast<int>(reader->numChannels);
     if (length < 1 || length > maxSignalLength || channels < 1)
-        return false;
+        return {};
 
     juce::AudioBuffer<float> buffer(channels, static_cast<int>(length));
     if (!reader->read(&buffer, 0, static_cast<int>(length), 0, true, true))
-        return false;
+        return {};
 
     const float* first = buffer.getReadPointer(0);
     if (std::abs(reader->sampleRate - sampleRate) < 0.001)
-    {
-        slot.samples.assign(first, first + length);
-        return true;
-    }
-    return convertLoop(first, length, reader->sampleRate, sampleRate, slot.samples);
+        return std::vector<float>(first, first + length);
+    std::vector<float> converted;
+    if (!convertLoop(first, length, reader->sampleRate, sampleRate, converted))
+        return {};
+    return converted;
+}
+
+LoudnessCalibrationSamples LoudnessAdaptiveSPLFeature::sharedCalibrationSignal(int index,
+                                                                               const CalibrationSignal& slot,
+                                                                               double sampleRate)
+{
+    // Seconds of samples per signal and rate: engines at one rate share them instead of each
+    // decoding its own copy. An entry lives while an engine holds it.
+    using Key = std::tuple<int, const char*, double>;
+    static std::mutex cacheLock;
+    static std::map<Key, std::weak_ptr<const std::vector<float>>> cache;
+
+    const std::lock_guard<std::mutex> lock(cacheLock);
+    const Key key{index, slot.data, sampleRate};
+    if (auto found = cache.find(key); found != cache.end())
+        if (auto shared = found->second.lock())
+            return LoudnessCalibrationSamples(std::move(shared));
+
+    auto decoded = decodeCalibrationSignal(slot, sampleRate);
+    if (decoded.empty())
+        return {};
+    auto shared = std::make_shared<const std::vector<float>>(std::move(decoded));
+    for (auto entry = cache.begin(); entry != cache.end();)
+        entry = entry->second.expired() ? cache.erase(entry) : std::next(entry);
+    cache[key] = shared;
+    return LoudnessCalibrationSamples(std::move(shared));
 }
 
 //==================================================================================================

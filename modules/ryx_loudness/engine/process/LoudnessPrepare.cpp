@@ -109,6 +109,10 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
             }
             analysisTable.reset(numIn);
             currentTable.reset(numIn);
+            // The rows the block processing writes are mapped now: every row the reservation
+            // holds where block rows are kept, else the limiter's one row.
+            currentTable.mapRows(keepBlockRows ? currentTable.getRowsWithoutAllocation()
+                                               : (isLimiter ? 1 : 0));
             history.setChannelCount(numIn);
             history.reset(true, true);
         }
@@ -166,7 +170,7 @@ void Loudness::rebuildQueues(LoudnessDspState& state, int hop, double /*sampleRa
 
 //==================================================================================================
 std::unique_ptr<LoudnessMeter> Loudness::buildMeterBank(const LoudnessDspState& state, std::string& error,
-                                                       LoudnessMeter* donor)
+                                                        LoudnessMeter* donor)
 {
     auto meter = std::make_unique<LoudnessMeter>();
     const auto types = LoudnessChannelArrangements::getChannelTypes();
@@ -209,6 +213,7 @@ void Loudness::rebuildMeters(LoudnessDspState& state,
         state.limiter.compensationProbe = buildMeterBank(state, error, state.limiter.compensationProbe.get());
     }
     state.measurements.reset(channels);
+    state.measurements.mapRows(getLookaheadRows());
     state.lookaheadScratch.clear();
     state.lookaheadScratch.reserve(static_cast<size_t>(std::max(1, getLookaheadRows()) + 1));
 }

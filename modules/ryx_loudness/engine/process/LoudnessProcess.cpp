@@ -94,11 +94,12 @@ void Loudness::processGainContour(int numIn, int numOut, const juce::AudioBuffer
             sidechainQueue.pop(c, hop);
         }
 
-        // The look-ahead ring's row, and the same values as one row per measured hop of the
-        // block table (as far as the table's memory reaches: the audio thread never allocates).
+        // The look-ahead ring's row, and where block rows are kept the same values as one row
+        // per measured hop of the block table (as far as the table's memory reaches: the audio
+        // thread never allocates).
         auto& table = dsp.measurements;
         const int blockRow = static_cast<int>(std::min<std::int64_t>(dsp.measuredHops, INT32_MAX));
-        const bool keepBlockRow = currentTable.holdsRowWithoutAllocation(blockRow);
+        const bool keepBlockRow = keepBlockRows && currentTable.holdsRowWithoutAllocation(blockRow);
         for (const int type : measurementOrder)
         {
             const int slots = table.getChannelSlots(type);

@@ -459,7 +459,8 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
             frontPosition == -1 ? 0
                                 : std::llround(static_cast<double>(frontPosition) / static_cast<double>(hop));
 
-        steps.setCurrentRow(dsp.hopCounter);
+        // One row per output hop where block rows are kept, else the table's one row.
+        steps.setCurrentRow(keepBlockRows ? dsp.hopCounter : 0);
         LimiterHop<T> work(*this, block, steps, rows, numIn, numOut);
         if (testFlag.load(std::memory_order_relaxed))
             work.passTestHop();
