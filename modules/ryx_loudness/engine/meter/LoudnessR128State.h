@@ -104,6 +104,10 @@ public:
     int getWeightingIndex() const { return weightingIndex; }
     /** Weighting 0 K, 1 ECMA-418, 2 ITU-R 468, 3 A, 4 C; values outside 0 to 4 are ignored. */
     void setWeightingIndex(int index);
+    /** Off: feeds leave the momentary running sum alone, and momentary values take their energy
+        from the ring (for an owner that reads no momentary values of this state). On at creation. */
+    void setMomentarySumFed(bool on) { momentarySumFed = on; }
+    bool getMomentarySumFed() const { return momentarySumFed; }
     bool getPassThrough() const { return passThrough; }
     void setPassThrough(bool on) { passThrough = on; }
     size_t getRingFrames() const { return ringFrames; }
@@ -125,11 +129,14 @@ private:
     int storeGatingBlock();
     void storeShortTermValue();
     double meanSquare(size_t frames, const RunningSum* sum) const;
-    void addChunkEnergies(const double* weighted, size_t frames);
+    /** The squares of new weighted frames into the chunk energies and the running sums. */
+    void addWeightedSquares(const double* weighted, size_t frames);
     double ringEnergy(unsigned channel, size_t first, size_t count) const;
     /** Per channel, the energy of the newest `frames` frames from the chunk energies and the ring. */
     void channelEnergiesFromRing(size_t frames, double* energies) const;
     int windowValue(size_t frames, RunningSum* sum, bool resize, bool checkDuration, double* out);
+    /** The momentary running sum while it is fed, else null (values from the ring). */
+    RunningSum* momentaryWindowSum();
 
     int mode = 0;
     unsigned numChannels = 0;
@@ -166,6 +173,7 @@ private:
     std::unique_ptr<LoudnessTruePeakInterpolator> interpolator;
 
     int runningSumBlock = 0;
+    bool momentarySumFed = true;
     RunningSum gatingSum, momentarySum, shortTermSum;
 };
 
