@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
 
 namespace ryx
 {
@@ -106,6 +109,43 @@ TEST(LoudnessContourIIR, ProcessingRules)
         std::vector<double> afterRelease(6, 5.0);
         a->processInterleaved(x.data(), afterRelease.data(), 3, 1.0);
         EXPECT_EQ(afterRelease, std::vector<double>(6, 5.0));
+    }
+}
+
+TEST(LoudnessContourIIR, KWeightingInterleavedEqualsEachChannelBitForBit)
+{
+    // One, two (run side by side in one register) and three interleaved channels give exactly
+    // what each channel gives on its own, call after call, with and without a divisor.
+    std::mt19937 rng(7);
+    std::normal_distribution<float> gauss(0.0f, 0.3f);
+    for (const int channels : {1, 2, 3})
+    {
+        SCOPED_TRACE(channels);
+        auto together = prepared(1, 48000.0, channels);
+        std::vector<std::unique_ptr<LoudnessContour>> alone;
+        for (int c = 0; c < channels; ++c)
+            alone.push_back(prepared(1, 48000.0, 1));
+        for (int call = 0; call < 20; ++call)
+        {
+            const int frames = 1 + (int)(rng() % 200);
+            const double divisor = call % 3 == 0 ? 0.7 : 1.0;
+            std::vector<float> x((size_t)(frames * channels));
+            for (float& v : x)
+                v = gauss(rng);
+            std::vector<double> y(x.size());
+            together->processInterleaved(x.data(), y.data(), frames, divisor);
+            for (int c = 0; c < channels; ++c)
+            {
+                std::vector<float> in((size_t)frames);
+                for (int i = 0; i < frames; ++i)
+                    in[(size_t)i] = x[(size_t)(i * channels + c)];
+                std::vector<double> out((size_t)frames);
+                alone[(size_t)c]->processChannel(0, in.data(), out.data(), frames, divisor);
+                for (int i = 0; i < frames; ++i)
+                    ASSERT_EQ(y[(size_t)(i * channels + c)], out[(size_t)i])
+                        << "call " << call << " frame " << i << " channel " << c;
+            }
+        }
     }
 }
 

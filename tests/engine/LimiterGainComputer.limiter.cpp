@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -135,6 +136,46 @@ TEST(LimiterGainComputer, DitheredBallisticsQuantiseTheDistanceToTheTarget)
         {
             EXPECT_FLOAT_EQ(reached, -3.1f) << k.ballistics;
         }
+    }
+}
+
+TEST(LimiterGainComputer, RampSamplesTakeTenToTheirDecibelsOverTwenty)
+{
+    // Every sample of a ramp, those computed four at a time and the rest, rises or falls by the
+    // step and stops at the target; its gain is 10^(dB / 20) rounded to float (within one step
+    // of float), exactly 1 at 0 dB.
+    struct Case
+    {
+        float from;
+        int samples;
+    };
+    for (const Case c : {Case{-6.0f, hopLength}, Case{2.0f, hopLength}, Case{-0.05f, 13}, Case{0.07f, 7}})
+    {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " samples " << c.samples);
+        Fixture f;
+        f.settings.rateMode = 2;
+        f.settings.releaseRate = 480.0f; // 0.01 dB per sample
+        f.state.appliedGain = c.from;
+        LimiterChannelHop h;
+        h.level = -20.0f;
+        h.target = -20.0f; // target gain 0 dB
+        h.ring = &f.ring;
+        const float applied = f.state.appliedGain;
+        const float reached = LimiterGainComputer::process<float>(
+            f.settings, h, f.state, f.state, f.context, f.readouts, f.dry.data(), f.out.data(), c.samples);
+        const float step = f.readouts.gainStep;
+        ASSERT_NE(step, 0.0f);
+        float db = applied;
+        for (int k = 0; k < c.samples; ++k)
+        {
+            const float ramp = applied + static_cast<float>(k + 1) * step;
+            db = step > 0.0f ? std::min(ramp, 0.0f) : std::max(ramp, 0.0f);
+            const double want = std::pow(10.0, static_cast<double>(db * 0.05f));
+            EXPECT_NEAR(f.out[static_cast<size_t>(k)], want, want * 1.2e-7) << "sample " << k << " at " << db;
+            if (db == 0.0f)
+                EXPECT_EQ(f.out[static_cast<size_t>(k)], 1.0f) << "sample " << k;
+        }
+        EXPECT_EQ(reached, db);
     }
 }
 

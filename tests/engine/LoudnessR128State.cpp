@@ -518,6 +518,38 @@ TEST(LoudnessR128State, WithoutWindowSumsTheGatingSumStillRestarts)
     EXPECT_EQ(integrated(*gatingOnly), integrated(*every));
 }
 
+TEST(LoudnessR128State, WithoutWindowSumsMomentaryValuesReadTheRing)
+{
+    // A state that keeps only its gating sum takes its momentary and short-term values from the
+    // ring, so they read like those of a state without running sums and agree with a state that
+    // keeps every sum; integrated keeps its gating sum.
+    std::vector<float> x(48000 * 5);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float)(0.2 * std::sin(2.0 * M_PI * 440.0 * (double)i / 48000.0) *
+                       (1.0 + (double)(i / 9600 % 3)));
+    auto unfed = LoudnessR128State::create(1, 48000, kMeasureMode, 512, nullptr, false);
+    auto withSums = LoudnessR128State::create(1, 48000, kMeasureMode, 512);
+    auto ringOnly = LoudnessR128State::create(1, 48000, kMeasureMode, 0);
+    for (size_t pos = 0; pos < x.size(); pos += 512)
+    {
+        const size_t n = std::min((size_t)512, x.size() - pos);
+        for (LoudnessR128State* st : {unfed.get(), withSums.get(), ringOnly.get()})
+            st->addFrames(x.data() + pos, n, 1.0);
+        if (pos < 48000)
+            continue;
+        double a = 0.0, b = 0.0;
+        ASSERT_EQ(unfed->loudnessMomentary(&a), 0);
+        ASSERT_EQ(ringOnly->loudnessMomentary(&b), 0);
+        EXPECT_EQ(a, b) << pos;
+        ASSERT_EQ(withSums->loudnessMomentary(&b), 0);
+        EXPECT_NEAR(a, b, 1e-6) << pos;
+        ASSERT_EQ(unfed->loudnessShortTerm(&a), 0);
+        ASSERT_EQ(withSums->loudnessShortTerm(&b), 0);
+        EXPECT_NEAR(a, b, 1e-6) << pos;
+    }
+    EXPECT_EQ(integrated(*unfed), integrated(*withSums));
+}
+
 TEST(LoudnessR128State, WeightingSelection)
 {
     // A 100 Hz tone: K-weighting leaves it near 0 dB, A-weighting takes about 19 dB off.

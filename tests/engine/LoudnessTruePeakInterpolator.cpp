@@ -126,6 +126,48 @@ TEST(LoudnessTruePeakInterpolator, BlocksGiveThePeaksOfTheFrameByFrameFilter)
     }
 }
 
+TEST(LoudnessTruePeakInterpolator, PortableAndVectorScansGiveTheReferencePeaks)
+{
+    // The outputs run four frames per vector, four vectors at a time, with a frame-by-frame tail:
+    // calls of every length around those steps, loud and quiet stretches, and non-finite
+    // samples now and then, through the AVX2 scan (where the processor has it) and the portable
+    // one alike.
+    for (const int factor : {4, 2})
+        for (const unsigned channels : {1u, 2u, 3u})
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << " channels " << channels);
+            std::mt19937 rng(factor * 10 + (int)channels);
+            std::normal_distribution<float> gauss(0.0f, 0.5f);
+            LoudnessTruePeakInterpolator vector(factor, channels), portable(factor, channels, false);
+            ReferenceInterpolator reference(factor, channels);
+            for (size_t calls = 0; calls < 300; ++calls)
+            {
+                const size_t n = calls < 40 ? calls : (size_t)(rng() % 300);
+                const float level = calls % 7 == 3 ? 1e-3f : 1.0f;
+                std::vector<float> x(n * channels);
+                for (float& v : x)
+                    v = level * gauss(rng);
+                if (n > 0 && calls % 23 == 11)
+                    x[rng() % x.size()] = calls % 2 == 0 ? std::numeric_limits<float>::infinity()
+                                                         : std::numeric_limits<float>::quiet_NaN();
+                const double divisor = calls % 5 == 0 ? 1.5 : 1.0;
+                std::vector<double> want(channels, 0.0), fast(channels, 0.0), plain(channels, 0.0);
+                reference.process(x.data(), n, divisor, want.data());
+                vector.process(x.data(), n, divisor, fast.data());
+                portable.process(x.data(), n, divisor, plain.data());
+                for (unsigned ch = 0; ch < channels; ++ch)
+                {
+                    ASSERT_TRUE(sameBits(fast[ch], want[ch]))
+                        << "call " << calls << " frames " << n << " channel " << ch << ": " << fast[ch]
+                        << " vs " << want[ch];
+                    ASSERT_TRUE(sameBits(plain[ch], want[ch]))
+                        << "call " << calls << " frames " << n << " channel " << ch << ": " << plain[ch]
+                        << " vs " << want[ch];
+                }
+            }
+        }
+}
+
 TEST(LoudnessTruePeakInterpolator, InterpolatedOutputsContinueTheDelayLine)
 {
     // A burst between full-scale samples of alternating sign peaks between the input samples;

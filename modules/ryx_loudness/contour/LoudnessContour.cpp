@@ -127,8 +127,13 @@ namespace
 {
 template <typename S, typename D> void passThrough(const S* src, D* dst, int count, double divisor)
 {
-    for (int i = 0; i < count; ++i)
-        dst[i] = static_cast<D>(static_cast<double>(src[i]) / divisor);
+    // Dividing by 1 changes no value: the samples are only converted.
+    if (divisor == 1.0)
+        for (int i = 0; i < count; ++i)
+            dst[i] = static_cast<D>(static_cast<double>(src[i]));
+    else
+        for (int i = 0; i < count; ++i)
+            dst[i] = static_cast<D>(static_cast<double>(src[i]) / divisor);
 }
 } // namespace
 

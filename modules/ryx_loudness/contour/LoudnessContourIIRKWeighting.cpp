@@ -98,6 +98,15 @@ inline double runFourthOrder(const std::array<double, 5>& b, const std::array<do
     w[0] = w0;
     return y;
 }
+
+/** Two channels side by side, one per lane: every lane computes what runFourthOrder does. */
+using KWeightingPair = double __attribute__((vector_size(16)));
+
+/** The input sample as the filter takes it; dividing by 1 changes nothing. */
+template <typename S> inline double kWeightingInput(S x, double divisor) noexcept
+{
+    return divisor == 1.0 ? (double)x : (double)x / divisor;
+}
 } // namespace
 
 template <typename S, typename D>
@@ -111,12 +120,38 @@ void LoudnessContourIIRImpl<1>::runInterleaved(const S* src, D* dst, int frames,
         runChannel(0, src, dst, frames, divisor);
         return;
     }
+    if (channels == 2)
+    {
+        // Both channels' states stay in registers across the loop.
+        const KWeightingPair b0 = {b[0], b[0]}, b1 = {b[1], b[1]}, b2 = {b[2], b[2]}, b3 = {b[3], b[3]},
+                             b4 = {b[4], b[4]};
+        const KWeightingPair a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]}, a4 = {a[4], a[4]};
+        auto& l = states[0];
+        auto& r = states[1];
+        KWeightingPair w1 = {l[1], r[1]}, w2 = {l[2], r[2]}, w3 = {l[3], r[3]}, w4 = {l[4], r[4]};
+        for (int i = 0; i < frames; ++i)
+        {
+            const KWeightingPair x = {kWeightingInput(src[2 * i], divisor),
+                                      kWeightingInput(src[2 * i + 1], divisor)};
+            const KWeightingPair w0 = x - a1 * w1 - a2 * w2 - a3 * w3 - a4 * w4;
+            const KWeightingPair y = b0 * w0 + b1 * w1 + b2 * w2 + b3 * w3 + b4 * w4;
+            dst[2 * i] = static_cast<D>(y[0]);
+            dst[2 * i + 1] = static_cast<D>(y[1]);
+            w4 = w3;
+            w3 = w2;
+            w2 = w1;
+            w1 = w0;
+        }
+        l = {w1[0], w1[0], w2[0], w3[0], w4[0]};
+        r = {w1[1], w1[1], w2[1], w3[1], w4[1]};
+        return;
+    }
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
         {
             const size_t index = (size_t)i * (size_t)channels + (size_t)c;
             dst[index] =
-                static_cast<D>(runFourthOrder(b, a, states[(size_t)c], (double)src[index] / divisor));
+                static_cast<D>(runFourthOrder(b, a, states[(size_t)c], kWeightingInput(src[index], divisor)));
         }
 }
 
@@ -132,7 +167,7 @@ void LoudnessContourIIRImpl<1>::runChannel(int channel, const S* src, D* dst, in
     double w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4];
     for (int i = 0; i < frames; ++i)
     {
-        const double w0 = (double)src[i] / divisor - a1 * w1 - a2 * w2 - a3 * w3 - a4 * w4;
+        const double w0 = kWeightingInput(src[i], divisor) - a1 * w1 - a2 * w2 - a3 * w3 - a4 * w4;
         dst[i] = static_cast<D>(b0 * w0 + b1 * w1 + b2 * w2 + b3 * w3 + b4 * w4);
         w4 = w3;
         w3 = w2;

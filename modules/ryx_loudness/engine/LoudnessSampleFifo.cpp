@@ -76,15 +76,16 @@ void LoudnessSampleFifo<T>::push(int channel, const T* samples, std::int64_t pos
         store.erase(store.begin(), store.begin() + static_cast<std::ptrdiff_t>(ch->readOffset));
         ch->readOffset = 0;
     }
-    const std::size_t start = store.size();
-    store.resize(start + static_cast<std::size_t>(count));
-    T* out = store.data() + start;
+    // Copies and fills write each new sample once (no zeroing first).
     if (samples == nullptr)
-        std::fill(out, out + count, fill);
+        store.insert(store.end(), static_cast<std::size_t>(count), fill);
     else if (gain == 1.0f)
-        std::copy(samples, samples + count, out);
+        store.insert(store.end(), samples, samples + count);
     else
     {
+        const std::size_t start = store.size();
+        store.resize(start + static_cast<std::size_t>(count));
+        T* out = store.data() + start;
         const T g = static_cast<T>(gain);
         for (int i = 0; i < count; ++i)
             out[i] = g * samples[i];

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ryx
 {
 namespace
@@ -23,9 +27,24 @@ size_t sizeFor(int rows, int channels)
 
 float limiterPeakOf(const float* values, int count) noexcept
 {
-    // Four running maxima keep the comparisons independent.
-    float p0 = kNoLevel, p1 = kNoLevel, p2 = kNoLevel, p3 = kNoLevel;
+    // Running maxima side by side keep the comparisons independent; each keeps its value unless
+    // the new one is strictly larger, so NaN values never enter.
     int k = 0;
+#if defined(__SSE2__)
+    __m128 m0 = _mm_set1_ps(kNoLevel), m1 = m0;
+    for (; k + 8 <= count; k += 8)
+    {
+        m0 = _mm_max_ps(_mm_loadu_ps(values + k), m0);
+        m1 = _mm_max_ps(_mm_loadu_ps(values + k + 4), m1);
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, m0);
+    _mm_store_ps(lanes + 4, m1);
+    float p0 = std::max(lanes[0], lanes[4]), p1 = std::max(lanes[1], lanes[5]);
+    float p2 = std::max(lanes[2], lanes[6]), p3 = std::max(lanes[3], lanes[7]);
+#else
+    float p0 = kNoLevel, p1 = kNoLevel, p2 = kNoLevel, p3 = kNoLevel;
+#endif
     for (; k + 4 <= count; k += 4)
     {
         p0 = std::max(p0, values[k]);

@@ -6,6 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ryx
 {
@@ -16,14 +23,89 @@ constexpr float vibeGainDb = 6.0f;
 constexpr float vibeTolerance = 0.01f;
 constexpr float errorAverageCoefficient = 0.2f;
 
-/** dB to linear gain; -inf, undefined and overflowing values give silence. */
+constexpr double kLog2Of10 = 3.321928094887362347870319429489390175864831393;
+constexpr double kLn2 = 0.693147180559945309417232121458176568;
+/** 1.5 x 2^52: adding and subtracting it rounds a double well below 2^51 to a whole number. */
+constexpr double kRoundingShift = 6755399441055744.0;
+/** Exponents of 10^t beyond which a float is infinite or zero either way. */
+constexpr double kExponentLimit = 200.0;
+
+/** 2^f for |f| <= 1/2: the Taylor terms of e^(f ln 2) to the 11th power (relative error below
+    1e-13), in Horner form; exactly 1 at 0. Works on doubles and on vectors of doubles. */
+template <typename D> inline D exp2Fraction(D f) noexcept
+{
+    const D x = f * kLn2;
+    D p = x * (1.0 / 39916800.0) + 1.0 / 3628800.0;
+    p = p * x + 1.0 / 362880.0;
+    p = p * x + 1.0 / 40320.0;
+    p = p * x + 1.0 / 5040.0;
+    p = p * x + 1.0 / 720.0;
+    p = p * x + 1.0 / 120.0;
+    p = p * x + 1.0 / 24.0;
+    p = p * x + 1.0 / 6.0;
+    p = p * x + 0.5;
+    p = p * x + 1.0;
+    return p * x + 1.0;
+}
+
+/** 10^t rounded to float, from 2^(t log2 10) in double precision: the nearest float to 10^t
+    but for ties closer than the polynomial's error, so at least as close as powf. Exactly 1 at
+    0; infinity above the float range, 0 far below it (and for NaN). */
+inline float exp10Float(float t) noexcept
+{
+    double y = static_cast<double>(t) * kLog2Of10;
+    y = y > -kExponentLimit ? (y < kExponentLimit ? y : kExponentLimit) : -kExponentLimit;
+    const double n = (y + kRoundingShift) - kRoundingShift;
+    const std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(n) + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return static_cast<float>(exp2Fraction(y - n) * scale);
+}
+
+/** dB to linear gain; -inf, undefined and overflowing values give silence. Float gains come
+    from exp10Float, double gains from pow. */
 template <typename Sample> Sample gainOf(float db) noexcept
 {
     if (!(db > kNoLevel))
         return Sample(0);
-    const Sample gain = std::pow(Sample(10), static_cast<Sample>(db) * Sample(0.05));
+    Sample gain;
+    if constexpr (std::is_same_v<Sample, float>)
+        gain = exp10Float(db * 0.05f);
+    else
+        gain = std::pow(Sample(10), static_cast<Sample>(db) * Sample(0.05));
     return std::isfinite(gain) ? gain : Sample(0);
 }
+
+#if defined(__SSE2__)
+/** 10^t of four floats: exp10Float lane by lane (the same operations in the same order). */
+inline __m128 exp10Floats(__m128 t) noexcept
+{
+    const __m128d log2Of10 = _mm_set1_pd(kLog2Of10);
+    const __m128d low = _mm_set1_pd(-kExponentLimit), high = _mm_set1_pd(kExponentLimit);
+    const __m128d shift = _mm_set1_pd(kRoundingShift);
+    const __m128i bias = _mm_set1_epi32(1023);
+    __m128 result[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128 part = half == 0 ? t : _mm_movehl_ps(t, t);
+        __m128d y = _mm_mul_pd(_mm_cvtps_pd(part), log2Of10);
+        // As the scalar clamp: a NaN (never a gain here) goes to the low limit.
+        y = _mm_min_pd(_mm_max_pd(y, low), high);
+        const __m128d n = _mm_sub_pd(_mm_add_pd(y, shift), shift);
+        const __m128i exponent = _mm_add_epi32(_mm_cvtpd_epi32(n), bias);
+        const __m128d scale =
+            _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(exponent, _mm_setzero_si128()), 52));
+        const __m128d f = _mm_sub_pd(y, n);
+        __m128d x = _mm_mul_pd(f, _mm_set1_pd(kLn2));
+        __m128d p = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(1.0 / 39916800.0)), _mm_set1_pd(1.0 / 3628800.0));
+        for (const double c : {1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
+                               1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
+            p = _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c));
+        result[half] = _mm_cvtpd_ps(_mm_mul_pd(p, scale));
+    }
+    return _mm_movelh_ps(result[0], result[1]);
+}
+#endif
 
 template <typename Sample>
 void applyConstantGain(const Sample* dry, Sample* out, int numSamples, Sample gain) noexcept
@@ -173,7 +255,36 @@ float applyRamp(const Sample* dry, Sample* out, int numSamples, float applied, f
         return applied;
     }
     float db = applied;
-    for (int k = 0; k < numSamples; ++k)
+    int k = 0;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Sample, float>)
+    {
+        // Four samples at a time, each lane computing what the loop below computes.
+        const __m128 start = _mm_set1_ps(applied), slope = _mm_set1_ps(step), end = _mm_set1_ps(target);
+        const __m128 none = _mm_set1_ps(kNoLevel), infinite = _mm_set1_ps(kUnlimited);
+        const __m128 twentieth = _mm_set1_ps(0.05f);
+        __m128 count = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+        for (; k + 4 <= numSamples; k += 4)
+        {
+            const __m128 ramp = _mm_add_ps(start, _mm_mul_ps(count, slope));
+            // std::min(ramp, target) and std::max(ramp, target): the target only when it is
+            // strictly beyond the ramp.
+            const __m128 level = step > 0.0f ? _mm_min_ps(end, ramp) : _mm_max_ps(end, ramp);
+            __m128 gain = exp10Floats(_mm_mul_ps(level, twentieth));
+            gain = _mm_and_ps(gain, _mm_and_ps(_mm_cmpgt_ps(level, none), _mm_cmplt_ps(gain, infinite)));
+            const __m128 samples =
+                dry != nullptr ? _mm_mul_ps(_mm_loadu_ps(dry + k), gain) : _mm_setzero_ps();
+            _mm_storeu_ps(out + k, samples);
+            count = _mm_add_ps(count, _mm_set1_ps(4.0f));
+        }
+        if (k > 0)
+        {
+            const float ramp = applied + static_cast<float>(k) * step;
+            db = step > 0.0f ? std::min(ramp, target) : std::max(ramp, target);
+        }
+    }
+#endif
+    for (; k < numSamples; ++k)
     {
         const float ramp = applied + static_cast<float>(k + 1) * step;
         db = step > 0.0f ? std::min(ramp, target) : std::max(ramp, target);

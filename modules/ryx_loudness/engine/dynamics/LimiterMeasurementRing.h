@@ -37,6 +37,15 @@ public:
                               : -std::numeric_limits<float>::infinity();
         }
     }
+
+    /** The values readRows would give, where the ring holds them as one contiguous span: valid
+        until the ring changes. nullptr (this form) when the ring has no such span. */
+    virtual const float* findRows(int firstRow, int count, int type, int channel,
+                                  int valueIndex) const noexcept
+    {
+        (void)firstRow, (void)count, (void)type, (void)channel, (void)valueIndex;
+        return nullptr;
+    }
 };
 
 } // namespace ryx

@@ -59,6 +59,9 @@ void LimiterMeasurementSteps::writeRow(int row, const LoudnessMeter& detector, c
 
 float LimiterMeasurementSteps::ringValue(int row, int type, int slot, int column) const noexcept
 {
+    if (columns != nullptr)
+        if (const float* value = columns->span(row, 1, type, slot, column))
+            return *value;
     float value = kNoLevel;
     ring.readColumn(row, 1, rows, type, slot, column, &value);
     return value;

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ryx
 {
 void LimiterSlidingMax::reserve(int capacity)
@@ -100,24 +104,30 @@ float* scratchFor(std::vector<float>& scratch, int count)
 
 /** The levels of `count` rows from `readRow` on: with the sidechain, peak stages read the source
     value and loudness stages the detector value, each falling back to the other where it is
-    infinite. */
-void readLevels(LimiterStageContext& c, int rows, int readRow, int count, bool peakStage, bool sidechain,
-                float* out)
+    infinite. Without the sidechain they are the ring's own span where it has one, else a copy
+    in the context's scratch. */
+const float* readLevels(LimiterStageContext& c, int rows, int readRow, int count, bool peakStage,
+                        bool sidechain)
 {
+    const int first = sidechain && peakStage ? 1 : 0;
+    if (rows > 0 && !sidechain)
+        if (const float* span = c.ring->findRows(readRow, count, c.type, c.channel, first))
+            return span;
+    float* out = scratchFor(c.levels, count);
     if (rows <= 0)
     {
         std::fill(out, out + count, kNoLevel);
-        return;
+        return out;
     }
-    const int first = sidechain && peakStage ? 1 : 0;
     c.ring->readRows(readRow, count, c.type, c.channel, first, out);
     if (!sidechain)
-        return;
+        return out;
     float* other = scratchFor(c.fallbackLevels, count);
     c.ring->readRows(readRow, count, c.type, c.channel, 1 - first, other);
     for (int k = 0; k < count; ++k)
         if (std::isinf(out[k]))
             out[k] = other[k];
+    return out;
 }
 
 /** Peaks of the `steps` windows of `length` + 1 levels starting at levels[0], levels[1], ...
@@ -143,6 +153,182 @@ void separatePeaks(LimiterStageContext& c, const float* levels, int length, int 
         peaks[i] = c.window.getPeak();
     }
 }
+
+/** The lowest of `best` and the slopes (limit - (peaks[i] + gain)) / max(i x hop, hop) of the
+    steps i, as a scan from step 0 that lets a slope replace the lowest so far only when it is
+    lower (an undefined slope never does, and of two equal ones the first stays). */
+float steepestSlopeInOrder(const float* peaks, int steps, float limit, float gain, float hopLength,
+                           float best) noexcept
+{
+    float distance = 0.0f;
+    for (int i = 0; i < steps; ++i)
+    {
+        const float slope = (limit - (peaks[i] + gain)) / std::max(distance, hopLength);
+        if (slope < best)
+            best = slope;
+        distance += hopLength;
+    }
+    return best;
+}
+
+/** steepestSlopeInOrder, four steps side by side. The lanes keep their own lowest slopes by the
+    same rule and the lowest of them is the scan's: only a zero, whose sign the order of equal
+    values could change, is taken from the scan in order. */
+float steepestSlope(const float* peaks, int steps, float limit, float gain, float hopLength,
+                    float best) noexcept
+{
+#if defined(__SSE2__)
+    constexpr int lanes = 4;
+    // Step distances i x hop are whole numbers of samples, exact in float up to 2^24.
+    if (steps < 2 * lanes || static_cast<float>(steps) * hopLength >= 16777216.0f)
+        return steepestSlopeInOrder(peaks, steps, limit, gain, hopLength, best);
+    const __m128 limits = _mm_set1_ps(limit);
+    const __m128 gains = _mm_set1_ps(gain);
+    const __m128 hops = _mm_set1_ps(hopLength);
+    const __m128 advance = _mm_set1_ps(static_cast<float>(lanes));
+    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    __m128 lowest = _mm_set1_ps(best);
+    int i = 0;
+    for (; i + lanes <= steps; i += lanes)
+    {
+        const __m128 margin = _mm_sub_ps(limits, _mm_add_ps(_mm_loadu_ps(peaks + i), gains));
+        // max(distance, hop) and min(slope, lowest) as the scalar forms compare: the second
+        // operand wins unless the first is strictly larger (smaller).
+        const __m128 distance = _mm_max_ps(_mm_mul_ps(index, hops), hops);
+        lowest = _mm_min_ps(_mm_div_ps(margin, distance), lowest);
+        index = _mm_add_ps(index, advance);
+    }
+    alignas(16) float lane[lanes];
+    _mm_store_ps(lane, lowest);
+    float found = best;
+    for (const float value : lane)
+        if (value < found)
+            found = value;
+    float distance = static_cast<float>(i) * hopLength;
+    for (; i < steps; ++i)
+    {
+        const float slope = (limit - (peaks[i] + gain)) / std::max(distance, hopLength);
+        if (slope < found)
+            found = slope;
+        distance += hopLength;
+    }
+    if (found == 0.0f)
+        return steepestSlopeInOrder(peaks, steps, limit, gain, hopLength, best);
+    return found;
+#else
+    return steepestSlopeInOrder(peaks, steps, limit, gain, hopLength, best);
+#endif
+}
+
+#if defined(__SSE2__)
+/** Each lane's value, NaN replaced by -inf (a NaN level never raises a peak). */
+inline __m128 limiterLevelsOf(const float* levels) noexcept
+{
+    const __m128 v = _mm_loadu_ps(levels);
+    const __m128 number = _mm_cmpeq_ps(v, v);
+    return _mm_or_ps(_mm_and_ps(number, v), _mm_andnot_ps(number, _mm_set1_ps(kNoLevel)));
+}
+
+/** The lanes moved by `Lanes` places toward lane 0 (TowardsFirst) or toward lane 3, the lanes
+    left empty holding -inf. */
+template <int Lanes, bool TowardsFirst> inline __m128 limiterShiftedLanes(__m128 v) noexcept
+{
+    const __m128i bits = _mm_castps_si128(v);
+    const __m128i fill = _mm_castps_si128(_mm_set1_ps(kNoLevel));
+    if constexpr (TowardsFirst)
+        return _mm_castsi128_ps(
+            _mm_or_si128(_mm_srli_si128(bits, 4 * Lanes), _mm_slli_si128(fill, 16 - 4 * Lanes)));
+    else
+        return _mm_castsi128_ps(
+            _mm_or_si128(_mm_slli_si128(bits, 4 * Lanes), _mm_srli_si128(fill, 16 - 4 * Lanes)));
+}
+
+/** Lane i: the largest of lanes i .. 3 (TowardsFirst: the suffix peaks) or of lanes 0 .. i. */
+template <bool TowardsFirst> inline __m128 limiterRunningPeaks(__m128 v) noexcept
+{
+    v = _mm_max_ps(v, limiterShiftedLanes<1, TowardsFirst>(v));
+    return _mm_max_ps(v, limiterShiftedLanes<2, TowardsFirst>(v));
+}
+#endif
+
+/** The step peaks of overlapping windows (the largest of the older edge, the common rows and
+    the newer edge of each attack step) into peaks[0 .. attackHops), in order. */
+void overlappingPeaksInOrder(const float* levels, int lookaheadHops, int attackHops, float* peaks) noexcept
+{
+    const float common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
+    peaks[attackHops - 1] = kNoLevel;
+    for (int i = attackHops - 2; i >= 0; --i)
+        peaks[i] = std::max(peaks[i + 1], levels[i]);
+    float newer = kNoLevel;
+    for (int i = 0; i < attackHops; ++i)
+    {
+        if (i > 0)
+            newer = std::max(newer, levels[lookaheadHops + i]);
+        peaks[i] = std::max(std::max(peaks[i], common), newer);
+    }
+}
+
+/** overlappingPeaksInOrder, four steps at a time in vector registers. Returns false where it cannot give
+   exactly the values of the scan in order: without vector registers, and when a peak is zero, whose sign the
+   order of equal values could change. */
+bool overlappingPeaks(const float* levels, int lookaheadHops, int attackHops, float* peaks) noexcept
+{
+#if defined(__SSE2__)
+    constexpr int lanes = 4;
+    const __m128 none = _mm_set1_ps(kNoLevel);
+
+    // Older edges backwards: step i takes rows i .. a - 2, the last step none.
+    peaks[attackHops - 1] = kNoLevel;
+    float carry = kNoLevel;
+    int g = attackHops - 1 - lanes;
+    for (; g >= 0; g -= lanes)
+    {
+        const __m128 older =
+            _mm_max_ps(limiterRunningPeaks<true>(limiterLevelsOf(levels + g)), _mm_set1_ps(carry));
+        _mm_storeu_ps(peaks + g, older);
+        carry = _mm_cvtss_f32(older);
+    }
+    for (int k = g + lanes - 1; k >= 0; --k)
+    {
+        carry = std::max(carry, levels[k]);
+        peaks[k] = carry;
+    }
+
+    // Newer edges forwards: step i takes rows n + 1 .. n + i, step 0 none.
+    const float common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
+    const __m128 commons = _mm_set1_ps(common);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 firstLane = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    __m128 newer = none;
+    int zeros = 0;
+    int i = 0;
+    for (; i + lanes <= attackHops; i += lanes)
+    {
+        __m128 rows = limiterLevelsOf(levels + lookaheadHops + i);
+        if (i == 0)
+            rows = _mm_or_ps(_mm_and_ps(firstLane, none), _mm_andnot_ps(firstLane, rows));
+        newer = _mm_max_ps(limiterRunningPeaks<false>(rows),
+                           _mm_shuffle_ps(newer, newer, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 peak = _mm_max_ps(_mm_max_ps(_mm_loadu_ps(peaks + i), commons), newer);
+        zeros |= _mm_movemask_ps(_mm_cmpeq_ps(peak, zero));
+        _mm_storeu_ps(peaks + i, peak);
+    }
+    alignas(16) float lane[lanes];
+    _mm_store_ps(lane, newer);
+    float newest = lane[lanes - 1];
+    for (; i < attackHops; ++i)
+    {
+        if (i > 0)
+            newest = std::max(newest, levels[lookaheadHops + i]);
+        peaks[i] = std::max(std::max(peaks[i], common), newest);
+        zeros |= peaks[i] == 0.0f ? 1 : 0;
+    }
+    return zeros == 0;
+#else
+    (void)levels, (void)lookaheadHops, (void)attackHops, (void)peaks;
+    return false;
+#endif
+}
 } // namespace
 
 bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop, bool sidechain) noexcept
@@ -164,71 +350,44 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     const int readRow = std::max(context.readRow, 0);
 
     const int scanned = lookaheadHops + attackHops;
-    float* levels = scratchFor(context.levels, scanned);
-    readLevels(context, rows, readRow, scanned, peakStage, sidechain, levels);
+    const float* levels = readLevels(context, rows, readRow, scanned, peakStage, sidechain);
 
     // Attack step i looks at the window of rows i .. i + n. With a single step no row leaves the
     // window, so its peak is the plain maximum of the n + 1 rows. When the windows overlap, all
     // of them hold the common rows a - 1 .. n, and window i adds the older rows i .. a - 2
     // before them and the newer rows n + 1 .. n + i after them: the peaks of the older edges
-    // are taken first, those of the newer edges as the steps go on. Otherwise each window's
-    // peak is taken on its own.
+    // are taken first (backwards), those of the newer edges as the steps go on. Otherwise each
+    // window's peak is taken on its own.
     const bool overlapping = attackHops > 1 && attackHops - 1 <= lookaheadHops;
     float* peaks = scratchFor(context.stepPeaks, attackHops);
-    float common = kNoLevel;
     if (attackHops == 1)
         peaks[0] = limiterPeakOf(levels, scanned);
     else if (overlapping)
     {
-        common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
-        peaks[attackHops - 1] = kNoLevel;
-        for (int i = attackHops - 2; i >= 0; --i)
-            peaks[i] = std::max(peaks[i + 1], levels[i]);
+        if (!overlappingPeaks(levels, lookaheadHops, attackHops, peaks))
+            overlappingPeaksInOrder(levels, lookaheadHops, attackHops, peaks);
     }
     else
         separatePeaks(context, levels, lookaheadHops, attackHops, peaks);
 
-    bool result = false;
-    float best = context.bestSlope;
-    float distance = 0.0f;
-    float newer = kNoLevel;
     const float hopLength = static_cast<float>(hop);
-    for (int i = 0; i < attackHops; ++i)
+    if (peakStage)
     {
-        float peak = peaks[i];
-        if (overlapping)
+        // A peak stage whose ceiling is already exceeded in its first window cuts at once.
+        const float margin = limit - (peaks[0] + context.currentGain);
+        if (margin < -limiterCeilingHeadroomDb)
         {
-            if (i > 0)
-                newer = std::max(newer, levels[lookaheadHops + i]);
-            peak = std::max(std::max(peak, common), newer);
+            context.minimumMargin = std::min(context.minimumMargin, margin);
+            if (context.bestSlope > 0.0f)
+                context.bestSlope = 0.0f;
+            return true;
         }
-        const float margin = limit - (peak + context.currentGain);
-        float slope;
-        if (peakStage && i == 0)
-        {
-            if (margin < -limiterCeilingHeadroomDb)
-            {
-                context.minimumMargin = std::min(context.minimumMargin, margin);
-                if (context.bestSlope > 0.0f)
-                    context.bestSlope = 0.0f;
-                return true;
-            }
-            slope = margin / hopLength;
-        }
-        else
-        {
-            slope = margin / std::max(distance, hopLength);
-        }
-        if (slope < best)
-        {
-            best = slope;
-            if (slope < 0.0f)
-                result = true;
-        }
-        distance += hopLength;
     }
+    // Step i may take i hops (at least one) to reach its margin; the steepest fall wins.
+    const float before = context.bestSlope;
+    const float best = steepestSlope(peaks, attackHops, limit, context.currentGain, hopLength, before);
     context.bestSlope = best;
-    return result;
+    return best < before && best < 0.0f;
 }
 
 } // namespace ryx

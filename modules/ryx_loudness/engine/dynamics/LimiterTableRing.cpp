@@ -18,11 +18,16 @@ float LimiterTableRing::getValue(int row, int type, int channel, int valueIndex)
     return entry != nullptr ? entry[valueIndex] : kNoLevel;
 }
 
+const float* LimiterTableRing::findRows(int firstRow, int count, int type, int channel,
+                                        int valueIndex) const noexcept
+{
+    return columns != nullptr ? columns->span(firstRow, count, type, channel, valueIndex) : nullptr;
+}
+
 void LimiterTableRing::readRows(int firstRow, int count, int type, int channel, int valueIndex,
                                 float* out) const noexcept
 {
-    if (const float* span =
-            columns != nullptr ? columns->span(firstRow, count, type, channel, valueIndex) : nullptr)
+    if (const float* span = findRows(firstRow, count, type, channel, valueIndex))
         std::copy(span, span + count, out);
     else
         table.readColumn(firstRow, count, rows, type, channel, valueIndex, out);

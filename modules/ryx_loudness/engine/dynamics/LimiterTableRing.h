@@ -31,6 +31,9 @@ public:
     /** Reads the run of rows from the columns, else straight from the table. */
     void readRows(int firstRow, int count, int type, int channel, int valueIndex,
                   float* out) const noexcept override;
+    /** The run of rows in the columns, when they follow the table. */
+    const float* findRows(int firstRow, int count, int type, int channel,
+                          int valueIndex) const noexcept override;
 
 private:
     const LoudnessMeasurementTable& table;

@@ -12,6 +12,7 @@ constexpr int kWeightedMode = LOUDNESS_R128_MODE_SHORT_TERM | LOUDNESS_R128_MODE
                               LOUDNESS_R128_MODE_TRUE_PEAK | LOUDNESS_R128_MODE_HISTOGRAM; // 0x73
 constexpr int kRmsMode = LOUDNESS_R128_MODE_SHORT_TERM | LOUDNESS_R128_MODE_HISTOGRAM;     // 0x43
 constexpr int kIntegratedBit = 0x04;
+constexpr int kShortTermOnlyBit = LOUDNESS_R128_MODE_SHORT_TERM & ~LOUDNESS_R128_MODE_MOMENTARY; // 0x02
 constexpr int kSamplePeakBit = 0x10;
 constexpr int kTruePeakBit = 0x20;
 
@@ -450,7 +451,12 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
     if (maskHas(mask, rmsBit) || unweightedIntegrated)
     {
         setFlagBits(rms, kIntegratedBit, unweightedIntegrated);
+        // Nothing reads the RMS state's momentary or short-term values (the RMS kind takes its
+        // energy from the ring), so neither window is fed (see init for the momentary one).
+        const int rmsMode = rms.getMode();
+        rms.setMode(rmsMode & ~kShortTermOnlyBit);
         rms.addFrames(x, (size_t)n, 1.0);
+        rms.setMode(rmsMode);
     }
 
     // The pilot of the edge detection: the weighted loudness of this hop. A hop of digital

@@ -195,46 +195,88 @@ int LoudnessR128State::setChannel(unsigned index, int code)
     return LOUDNESS_R128_SUCCESS;
 }
 
+namespace
+{
+/** Per channel, the largest |x| over k interleaved frames of c channels (from 0): the same as a
+    running maximum over each channel's samples (NaN never replaces a value), kept in eight lanes
+    that each see one channel when c divides 8, so the loop runs in vector registers. */
+void largestMagnitudes(const float* x, size_t k, unsigned c, float* out) noexcept
+{
+    constexpr size_t lanes = 8;
+    std::fill(out, out + c, 0.0f);
+    if (lanes % c != 0)
+    {
+        for (size_t i = 0; i < k; ++i)
+            for (unsigned ch = 0; ch < c; ++ch)
+                out[ch] = std::max(out[ch], std::abs(x[i * c + ch]));
+        return;
+    }
+    float lane[lanes] = {};
+    const size_t samples = k * c;
+    size_t i = 0;
+    for (; i + lanes <= samples; i += lanes)
+        for (size_t l = 0; l < lanes; ++l)
+            lane[l] = std::max(lane[l], std::abs(x[i + l]));
+    for (size_t l = 0; l < lanes; ++l)
+        out[l % c] = std::max(out[l % c], lane[l]);
+    for (; i < samples; ++i)
+        out[i % c] = std::max(out[i % c], std::abs(x[i]));
+}
+} // namespace
+
 void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
 {
+    // The weighting filter runs first: its recursion waits on every sample, and the peak meters
+    // after it, which do not depend on it, fill those waits.
     const unsigned c = numChannels;
-    if (has(LOUDNESS_R128_MODE_SAMPLE_PEAK))
-    {
-        for (unsigned ch = 0; ch < c; ++ch)
-        {
-            double m = 0.0;
-            for (size_t i = 0; i < k; ++i)
-                m = std::max(m, (double)std::abs(x[i * c + ch]));
-            samplePeak[ch] = std::max(samplePeak[ch], m / divisor);
-        }
-    }
-    if (has(LOUDNESS_R128_MODE_TRUE_PEAK) && interpolator != nullptr)
-        interpolator->process(x, k, divisor, truePeak.data());
-
     double* dst = ring.data() + writePos;
     LoudnessContour& filter = passThrough ? *filters[kPassThroughIndex] : *filters[(size_t)weightingIndex];
     filter.processInterleaved(x, dst, (int)k, divisor);
-    addChunkEnergies(dst, k);
 
-    if (runningSumBlock != 0)
+    if (has(LOUDNESS_R128_MODE_TRUE_PEAK) && interpolator != nullptr)
+        interpolator->process(x, k, divisor, truePeak.data());
+    if (has(LOUDNESS_R128_MODE_SAMPLE_PEAK))
     {
-        RunningSum* const sums[3] = {momentarySumOrNull(),
-                                     has(LOUDNESS_R128_MODE_SHORT_TERM) ? shortTermSumOrNull() : nullptr,
-                                     has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr};
-        double squares[kChunkFrames];
+        std::array<float, kMaxChannels> largest;
+        largestMagnitudes(x, k, c, largest.data());
+        for (unsigned ch = 0; ch < c; ++ch)
+            samplePeak[ch] = std::max(samplePeak[ch], (double)largest[ch] / divisor);
+    }
+    addWeightedSquares(dst, k);
+}
+
+void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames)
+{
+    // One pass over the new weighted samples per channel and chunk: their squares go into the
+    // chunk's energy and into the running sums.
+    const unsigned c = numChannels;
+    RunningSum* const sums[3] = {
+        momentarySumOrNull(), has(LOUDNESS_R128_MODE_SHORT_TERM) ? shortTermSumOrNull() : nullptr,
+        runningSumBlock != 0 && has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr};
+    double squares[kChunkFrames];
+    size_t frame = writePos / c;
+    while (frames > 0)
+    {
+        const size_t chunk = frame / kChunkFrames;
+        const size_t offset = frame % kChunkFrames;
+        const size_t n = std::min(frames, kChunkFrames - offset);
+        double* energy = chunkEnergy.data() + chunk * c;
         for (unsigned ch = 0; ch < c; ++ch)
         {
-            if (channelCodes[ch] == 0)
-                continue;
-            for (size_t first = 0; first < k; first += kChunkFrames)
+            const double* v = weighted + ch;
+            double sum = offset == 0 ? 0.0 : energy[ch];
+            for (size_t i = 0; i < n; ++i)
             {
-                const size_t n = std::min(kChunkFrames, k - first);
-                const double* v = dst + first * c + ch;
-                for (size_t i = 0; i < n; ++i)
-                    squares[i] = v[i * c] * v[i * c];
-                RunningSum::addSamplesToEach(sums, 3, squares, n, (int)ch);
+                squares[i] = v[i * c] * v[i * c];
+                sum += squares[i];
             }
+            energy[ch] = sum;
+            if (runningSumBlock != 0 && channelCodes[ch] != 0)
+                RunningSum::addSamplesToEach(sums, 3, squares, n, (int)ch);
         }
+        weighted += n * c;
+        frame += n;
+        frames -= n;
     }
 }
 
@@ -275,67 +317,68 @@ int LoudnessR128State::addFrames(const float* x, size_t frames, double divisor)
     return LOUDNESS_R128_SUCCESS;
 }
 
-void LoudnessR128State::addChunkEnergies(const double* weighted, size_t frames)
-{
-    const unsigned c = numChannels;
-    size_t frame = writePos / c;
-    while (frames > 0)
-    {
-        const size_t chunk = frame / kChunkFrames;
-        const size_t offset = frame % kChunkFrames;
-        const size_t n = std::min(frames, kChunkFrames - offset);
-        double* energy = chunkEnergy.data() + chunk * c;
-        for (unsigned ch = 0; ch < c; ++ch)
-        {
-            double sum = offset == 0 ? 0.0 : energy[ch];
-            for (size_t i = 0; i < n; ++i)
-            {
-                const double v = weighted[i * c + ch];
-                sum += v * v;
-            }
-            energy[ch] = sum;
-        }
-        weighted += n * c;
-        frame += n;
-        frames -= n;
-    }
-}
-
 double LoudnessR128State::ringEnergy(unsigned ch, size_t first, size_t count) const
 {
+    // Four partial sums side by side (energies agree with a plain sum within rounding; a run of
+    // zeros gives exactly 0 either way).
     const unsigned c = numChannels;
     const double* v = ring.data() + first * c + ch;
-    double sum = 0.0;
-    for (size_t i = 0; i < count; ++i)
-        sum += v[i * c] * v[i * c];
-    return sum;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        s0 += v[i * c] * v[i * c];
+        s1 += v[(i + 1) * c] * v[(i + 1) * c];
+        s2 += v[(i + 2) * c] * v[(i + 2) * c];
+        s3 += v[(i + 3) * c] * v[(i + 3) * c];
+    }
+    for (; i < count; ++i)
+        s0 += v[i * c] * v[i * c];
+    return (s0 + s1) + (s2 + s3);
 }
 
 namespace
 {
 /** Adds `run` consecutive whole-chunk energies (interleaved by `channels`) to each channel's
-    total, in chunk order; the channel totals are independent sums kept in registers. */
+    total; each total is kept in several partial sums side by side, so that the additions do not
+    wait for each other. */
 template <unsigned Channels>
 void addChunkRun(const double* chunks, size_t run, unsigned channels, double* totals) noexcept
 {
     const unsigned c = Channels != 0 ? Channels : channels;
     if constexpr (Channels == 1)
     {
-        double t = totals[0];
-        for (size_t j = 0; j < run; ++j)
-            t += chunks[j];
-        totals[0] = t;
+        double t0 = 0.0, t1 = 0.0, t2 = 0.0, t3 = 0.0;
+        size_t j = 0;
+        for (; j + 4 <= run; j += 4)
+        {
+            t0 += chunks[j];
+            t1 += chunks[j + 1];
+            t2 += chunks[j + 2];
+            t3 += chunks[j + 3];
+        }
+        for (; j < run; ++j)
+            t0 += chunks[j];
+        totals[0] += (t0 + t1) + (t2 + t3);
     }
     else if constexpr (Channels == 2)
     {
-        double t0 = totals[0], t1 = totals[1];
-        for (size_t j = 0; j < run; ++j)
+        double l0 = 0.0, r0 = 0.0, l1 = 0.0, r1 = 0.0;
+        size_t j = 0;
+        for (; j + 2 <= run; j += 2)
         {
-            t0 += chunks[2 * j];
-            t1 += chunks[2 * j + 1];
+            l0 += chunks[2 * j];
+            r0 += chunks[2 * j + 1];
+            l1 += chunks[2 * j + 2];
+            r1 += chunks[2 * j + 3];
         }
-        totals[0] = t0;
-        totals[1] = t1;
+        for (; j < run; ++j)
+        {
+            l0 += chunks[2 * j];
+            r0 += chunks[2 * j + 1];
+        }
+        totals[0] += l0 + l1;
+        totals[1] += r0 + r1;
     }
     else
     {

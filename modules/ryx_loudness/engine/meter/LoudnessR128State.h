@@ -130,7 +130,8 @@ private:
     int storeGatingBlock();
     void storeShortTermValue();
     double meanSquare(size_t frames, const RunningSum* sum) const;
-    void addChunkEnergies(const double* weighted, size_t frames);
+    /** The squares of new weighted frames into the chunk energies and the running sums. */
+    void addWeightedSquares(const double* weighted, size_t frames);
     double ringEnergy(unsigned channel, size_t first, size_t count) const;
     /** Per channel, the energy of the newest `frames` frames from the chunk energies and the ring. */
     void channelEnergiesFromRing(size_t frames, double* energies) const;

@@ -9,19 +9,34 @@ namespace ryx
 {
 namespace
 {
-/** Running maxima kept side by side over the outputs of a block. */
-constexpr size_t kLanes = 8;
-
-bool isFinite(double v) noexcept
+/** True when none of the n doubles is infinite or NaN (all exponent bits set): the lanes
+    collect the exponent tests side by side, so the loop runs in vector registers. */
+bool allFinite(const double* v, size_t n) noexcept
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits & 0x7ff0000000000000ull) != 0x7ff0000000000000ull;
+    constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
+    constexpr size_t lanes = 4;
+    std::uint64_t special[lanes] = {};
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (size_t l = 0; l < lanes; ++l)
+        {
+            std::uint64_t bits;
+            std::memcpy(&bits, v + i + l, sizeof bits);
+            special[l] |= (bits & exponent) == exponent ? 1u : 0u;
+        }
+    for (; i < n; ++i)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        special[0] |= (bits & exponent) == exponent ? 1u : 0u;
+    }
+    return (special[0] | special[1] | special[2] | special[3]) == 0;
 }
 } // namespace
 
-LoudnessTruePeakInterpolator::LoudnessTruePeakInterpolator(int f, unsigned channels)
+LoudnessTruePeakInterpolator::LoudnessTruePeakInterpolator(int f, unsigned channels, bool avx2)
     : factor(f)
+    , useAvx2(avx2 && truePeakHasAvx2())
     , delayLength((kTaps + f - 1) / f)
     , numChannels(channels)
     , historyLength((size_t)delayLength - 1)
@@ -46,6 +61,10 @@ LoudnessTruePeakInterpolator::LoudnessTruePeakInterpolator(int f, unsigned chann
                 phases[p].index.push_back(k);
                 phases[p].coefficient.push_back(c);
             }
+    // A sub-filter without taps only ever outputs zeros, which never raise a peak.
+    for (const Phase& phase : phases)
+        if (!phase.index.empty())
+            taps.push_back(Taps{phase.index.data(), phase.coefficient.data(), phase.index.size()});
     history.assign((size_t)channels * historyLength, 0.0);
     line.assign(historyLength + kBlockFrames, 0.0);
 }
@@ -62,10 +81,7 @@ bool LoudnessTruePeakInterpolator::loadLine(unsigned ch, const float* x, size_t 
     else
         for (size_t i = 0; i < n; ++i)
             dst[i] = (double)(float)((double)x[i * stride] / divisor);
-    bool finite = true;
-    for (size_t i = 0; i < historyLength + n; ++i)
-        finite &= isFinite(line[i]);
-    return finite;
+    return allFinite(line.data(), historyLength + n);
 }
 
 void LoudnessTruePeakInterpolator::storeHistory(unsigned ch, size_t n)
@@ -74,51 +90,107 @@ void LoudnessTruePeakInterpolator::storeHistory(unsigned ch, size_t n)
     std::copy(newest, newest + historyLength, history.begin() + (std::ptrdiff_t)(ch * historyLength));
 }
 
+namespace
+{
+/** Four doubles, and four floats, in vector registers (two SSE2 registers each where AVX is
+    not available). */
+using TruePeakLanes = double __attribute__((vector_size(32)));
+using TruePeakFloatLanes = float __attribute__((vector_size(16)));
+using TruePeakFloatBits = unsigned __attribute__((vector_size(16)));
+
+/** Frames of one vector, and vectors interpolated side by side per sub-filter. */
+constexpr size_t kTruePeakLanes = 4;
+constexpr size_t kTruePeakGroup = 4;
+
+/** Four doubles read from any alignment. */
+using TruePeakUnalignedLanes = double __attribute__((vector_size(32), aligned(8), may_alias));
+
+/** The larger of `peak` and the largest |output| (rounded to float) of the line's n frames over
+    the given sub-filters. Every output sums its taps in order of their delay index; its first
+    product stands for 0 + product, which can differ only in the sign of a zero, and the
+    magnitude drops that. */
+inline __attribute__((always_inline)) float truePeakScan(const double* frames, size_t n,
+                                                         const LoudnessTruePeakInterpolator::Taps* phases,
+                                                         size_t phaseCount, float peak) noexcept
+{
+    constexpr size_t step = kTruePeakLanes * kTruePeakGroup;
+    const TruePeakFloatBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+    TruePeakFloatLanes best = {peak, peak, peak, peak};
+    size_t i = 0;
+    for (; i + step <= n; i += step)
+        for (size_t p = 0; p < phaseCount; ++p)
+        {
+            const LoudnessTruePeakInterpolator::Taps& phase = phases[p];
+            const double* at = frames + i;
+            TruePeakLanes acc[kTruePeakGroup];
+            {
+                const double* x = at - phase.index[0];
+                const double c = phase.coefficient[0];
+                for (size_t g = 0; g < kTruePeakGroup; ++g)
+                    acc[g] = c * *reinterpret_cast<const TruePeakUnalignedLanes*>(x + g * kTruePeakLanes);
+            }
+            for (size_t t = 1; t < phase.count; ++t)
+            {
+                const double* x = at - phase.index[t];
+                const double c = phase.coefficient[t];
+                for (size_t g = 0; g < kTruePeakGroup; ++g)
+                    acc[g] =
+                        acc[g] + c * *reinterpret_cast<const TruePeakUnalignedLanes*>(x + g * kTruePeakLanes);
+            }
+            for (size_t g = 0; g < kTruePeakGroup; ++g)
+            {
+                TruePeakFloatLanes out = __builtin_convertvector(acc[g], TruePeakFloatLanes);
+                TruePeakFloatBits bits;
+                std::memcpy(&bits, &out, sizeof bits);
+                bits &= magnitude;
+                std::memcpy(&out, &bits, sizeof out);
+                best = out > best ? out : best;
+            }
+        }
+    for (size_t l = 0; l < kTruePeakLanes; ++l)
+        peak = best[l] > peak ? best[l] : peak;
+    for (; i < n; ++i)
+        for (size_t p = 0; p < phaseCount; ++p)
+        {
+            const LoudnessTruePeakInterpolator::Taps& phase = phases[p];
+            double acc = phase.coefficient[0] * frames[(std::ptrdiff_t)i - phase.index[0]];
+            for (size_t t = 1; t < phase.count; ++t)
+                acc = acc + phase.coefficient[t] * frames[(std::ptrdiff_t)i - phase.index[t]];
+            const float out = std::abs((float)acc);
+            peak = out > peak ? out : peak;
+        }
+    return peak;
+}
+
+__attribute__((target("avx2"))) float truePeakScanAvx2(const double* frames, size_t n,
+                                                       const LoudnessTruePeakInterpolator::Taps* phases,
+                                                       size_t phaseCount, float peak) noexcept
+{
+    return truePeakScan(frames, n, phases, phaseCount, peak);
+}
+
+float truePeakScanPortable(const double* frames, size_t n, const LoudnessTruePeakInterpolator::Taps* phases,
+                           size_t phaseCount, float peak) noexcept
+{
+    return truePeakScan(frames, n, phases, phaseCount, peak);
+}
+
+} // namespace
+
+bool LoudnessTruePeakInterpolator::truePeakHasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
 double LoudnessTruePeakInterpolator::peakOfLine(size_t n, double peak) const
 {
-    // Per sub-filter, every output of the block is summed tap by tap in delay-index order; the
-    // loops over the block are independent sums that run in vector registers.
+    // The outputs are rounded to float before they are compared, so their largest magnitude
+    // is found among floats.
     const double* frames = line.data() + historyLength;
-    double acc[kBlockFrames];
-    double laneMax[kLanes] = {};
-    for (const Phase& phase : phases)
-    {
-        const size_t taps = phase.index.size();
-        const int* index = phase.index.data();
-        const double* coefficient = phase.coefficient.data();
-        std::fill(acc, acc + n, 0.0);
-        size_t t = 0;
-        for (; t + 4 <= taps; t += 4)
-        {
-            const double c0 = coefficient[t], c1 = coefficient[t + 1];
-            const double c2 = coefficient[t + 2], c3 = coefficient[t + 3];
-            const double* x0 = frames - index[t];
-            const double* x1 = frames - index[t + 1];
-            const double* x2 = frames - index[t + 2];
-            const double* x3 = frames - index[t + 3];
-            for (size_t i = 0; i < n; ++i)
-                acc[i] = (((acc[i] + c0 * x0[i]) + c1 * x1[i]) + c2 * x2[i]) + c3 * x3[i];
-        }
-        for (; t < taps; ++t)
-        {
-            const double c = coefficient[t];
-            const double* x = frames - index[t];
-            for (size_t i = 0; i < n; ++i)
-                acc[i] += c * x[i];
-        }
-        for (size_t i = 0; i < n; ++i)
-            acc[i] = std::abs((double)(float)acc[i]);
-        size_t i = 0;
-        for (; i + kLanes <= n; i += kLanes)
-            for (size_t j = 0; j < kLanes; ++j)
-                laneMax[j] = acc[i + j] > laneMax[j] ? acc[i + j] : laneMax[j];
-        for (; i < n; ++i)
-            laneMax[0] = acc[i] > laneMax[0] ? acc[i] : laneMax[0];
-    }
-    for (double m : laneMax)
-        if (m > peak)
-            peak = m;
-    return peak;
+    const float found = useAvx2 ? truePeakScanAvx2(frames, n, taps.data(), taps.size(), 0.0f)
+                                : truePeakScanPortable(frames, n, taps.data(), taps.size(), 0.0f);
+    return (double)found > peak ? (double)found : peak;
 }
 
 double LoudnessTruePeakInterpolator::denseOutput(size_t at, int p) const

@@ -22,8 +22,20 @@ public:
     /** Frames interpolated per channel in one pass over a line. */
     static constexpr size_t kBlockFrames = 256;
 
-    /** factor 4 (rates below 96 kHz) or 2; `channels` delay lines, zero at creation. */
-    LoudnessTruePeakInterpolator(int factor, unsigned channels);
+    /** factor 4 (rates below 96 kHz) or 2; `channels` delay lines, zero at creation. The
+        outputs run in AVX2 registers where the processor has them, unless `avx2` is false; the
+        peaks are the same numbers either way. */
+    LoudnessTruePeakInterpolator(int factor, unsigned channels, bool avx2 = true);
+    LoudnessTruePeakInterpolator(const LoudnessTruePeakInterpolator&) = delete;
+    LoudnessTruePeakInterpolator& operator=(const LoudnessTruePeakInterpolator&) = delete;
+
+    /** One sub-filter's taps whose coefficient is not zero, by ascending delay index. */
+    struct Taps
+    {
+        const int* index = nullptr;
+        const double* coefficient = nullptr;
+        size_t count = 0;
+    };
 
     int getFactor() const { return factor; }
     int getDelayLength() const { return delayLength; }
@@ -38,6 +50,9 @@ public:
     std::vector<float> interpolate(const std::vector<float>& mono);
 
 private:
+    /** True when this processor runs AVX2. */
+    static bool truePeakHasAvx2() noexcept;
+
     /** The taps of one sub-filter whose coefficient is not zero, by ascending delay index. */
     struct Phase
     {
@@ -50,18 +65,21 @@ private:
     bool loadLine(unsigned channel, const float* x, size_t stride, size_t n, double divisor);
     /** Keeps the newest history entries of the line as the channel's history. */
     void storeHistory(unsigned channel, size_t n);
-    /** Largest |output| over the line's n frames: sparse taps, several outputs at a time. */
+    /** Largest |output| over the line's n frames: sparse taps, several outputs at a time in
+        vector registers. */
     double peakOfLine(size_t n, double peak) const;
     /** One output of sub-filter p for the frame at line[at], over the full tap table. */
     double denseOutput(size_t at, int p) const;
 
     int factor;
+    bool useAvx2;
     int delayLength;
     unsigned numChannels;
     size_t historyLength;
     // Per phase, the coefficient of every delay index (zero where a tap is left out).
     std::vector<std::vector<double>> phaseCoefficients;
     std::vector<Phase> phases;
+    std::vector<Taps> taps;      // views of `phases`
     std::vector<double> history; // per channel the newest historyLength samples, oldest first
     std::vector<double> line;    // historyLength + kBlockFrames samples of the channel being run
 };

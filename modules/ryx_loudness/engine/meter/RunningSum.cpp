@@ -106,7 +106,14 @@ void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::
         sum[s] = chs[s]->sum;
         head[s] = chs[s]->head;
     }
-    std::size_t newestNonZero = n; // none in this run
+    // The newest value that counts as non-zero, found from the end (n for none in this run).
+    std::size_t newestNonZero = n;
+    for (std::size_t j = n; j-- > 0;)
+        if (summand(values[j]) != 0.0)
+        {
+            newestNonZero = j;
+            break;
+        }
     std::size_t i = 0;
     while (i < n)
     {
@@ -120,8 +127,6 @@ void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::
         for (std::size_t j = 0; j < run; ++j)
         {
             const double v = summand(values[i + j]);
-            if (v != 0.0)
-                newestNonZero = i + j;
             for (std::size_t s = 0; s < N; ++s)
             {
                 const double old = slot[s][j];

@@ -140,9 +140,13 @@ void Loudness::rebuildQueues(LoudnessDspState& state, int hop, double /*sampleRa
         hop = state.floatQueues.input->getBlockSize();
     const int hostBlock = hostMaxBlockSize.load();
     const int m = std::max(1, hostBlock > 0 ? hostBlock : hop);
-    const int inputCapacity = std::max(hop, state.lookaheadLength) + m;
+    // The input and output queues keep a look-ahead's worth of samples queued; room for a few
+    // host blocks beyond that lets consumed samples pile up for several pushes before the
+    // queued ones are moved to the front, instead of moving them on every push.
+    const int spareBlocks = 3;
+    const int inputCapacity = std::max(hop, state.lookaheadLength) + m + spareBlocks * m;
     const int sidechainCapacity = hop + m;
-    const int outputCapacity = state.outputPrefill + m + hop;
+    const int outputCapacity = state.outputPrefill + m + hop + spareBlocks * m;
 
     const auto build = [&](auto& queues)
     {
