@@ -1,5 +1,6 @@
 #include <ryx_loudness/editor/LoudnessEditorRenderSurface.h>
 
+#include <ryx_loudness/renderer/LoudnessRenderScale.h>
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
 namespace ryx
@@ -56,9 +57,7 @@ LoudnessOpenGLRenderer* LoudnessEditorRenderSurface::drawingRenderer() const
 
 juce::Point<int> LoudnessEditorRenderSurface::scaledEditorSize() const
 {
-    auto& context = editor.getOpenGLContext();
-    double scale = context.isAttached() ? context.getRenderingScale() : 1.0;
-    scale = scale > 0.0 ? scale : 1.0;
+    const double scale = renderScaleFor(editor.getOpenGLContext(), editor);
     // Truncated as the renderer sizes its targets.
     return {static_cast<int>(editor.getWidth() * scale), static_cast<int>(editor.getHeight() * scale)};
 }

@@ -4,6 +4,7 @@
 #include <ryx_loudness/framework/PluginGlobalOptions.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/processor/LoudnessEditorCommands.h>
+#include <ryx_loudness/renderer/LoudnessRenderScale.h>
 
 #include <cmath>
 
@@ -933,7 +934,8 @@ void LoudnessOpenGLRenderer::paintComponentLayer()
     if (watched == nullptr)
         return;
     const double startMs = juce::Time::getMillisecondCounterHiRes();
-    const float scale = static_cast<float>(editor.getOpenGLContext().getRenderingScale());
+    const float scale =
+        static_cast<float>(renderScaleFor(editor.getOpenGLContext(), editor.getRenderComponent()));
     const int width =
         juce::jmax(1, juce::roundToInt(static_cast<float>(editor.getRenderComponent().getWidth()) * scale));
     const int height =
