@@ -126,6 +126,8 @@ class HistoryPlot : public LoudnessVisualizationComponent
 {
 public:
     using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
+    // The editor's frames call the overrides below: none may run while this part goes.
+    ~HistoryPlot() override { stopRendering(); }
     int channel = 0;
     bool bands = false; ///< also ask for the bands, as the raster drawers do
 

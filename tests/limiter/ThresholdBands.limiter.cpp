@@ -146,6 +146,8 @@ class BandPlot : public LoudnessVisualizationComponent
 {
 public:
     using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
+    // The editor's frames call the overrides below: none may run while this part goes.
+    ~BandPlot() override { stopRendering(); }
 
 protected:
     void renderRasterPanels(LoudnessFrameRecord& frame, int) override

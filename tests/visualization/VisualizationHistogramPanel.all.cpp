@@ -468,6 +468,8 @@ class HookRecordingVisualization : public LoudnessVisualizationComponent
 {
 public:
     using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
+    // The editor's frames call the overrides below: none may run while this part goes.
+    ~HookRecordingVisualization() override { stopRendering(); }
 
     struct HistoryCall
     {

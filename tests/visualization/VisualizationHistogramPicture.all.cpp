@@ -79,9 +79,15 @@ TEST_F(EditorTest, ColumnPanelsShowOnTheEditorsFrame)
     const auto without = gl.frameImage();
 
     engine.setInt(PLUGIN_PARAM_INT_RASTER_TYPE, 1);
-    for (auto& range : plot.getValueRanges()[4])
-        if (!std::isfinite(range.first) || !std::isfinite(range.second))
-            range = {-60.0f, 0.0f}; // the limiter ranges its panels in a pass of its own
+    // The ranges belong to the render thread, which draws frames of its own meanwhile.
+    test::onRenderThread(
+        *gl.editor,
+        [&]
+        {
+            for (auto& range : plot.getValueRanges()[4])
+                if (!std::isfinite(range.first) || !std::isfinite(range.second))
+                    range = {-60.0f, 0.0f}; // the limiter ranges its panels in a pass of its own
+        });
     engine.setBool(PLUGIN_PARAM_BOOL_SHOW_TRANSFER, true);
     engine.setInt(PLUGIN_PARAM_INT_DYNAMICS_TYPE, 1);
     engine.setSnapshotShow(MEASUREMENT_SOURCE, true);

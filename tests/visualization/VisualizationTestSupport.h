@@ -153,6 +153,8 @@ class RecordingVisualization : public LoudnessVisualizationComponent
 {
 public:
     using LoudnessVisualizationComponent::LoudnessVisualizationComponent;
+    // The editor's frames call the overrides below: none may run while this part goes.
+    ~RecordingVisualization() override { stopRendering(); }
 
     struct DrawerCall
     {

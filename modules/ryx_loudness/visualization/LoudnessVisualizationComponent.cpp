@@ -77,8 +77,13 @@ LoudnessVisualizationComponent::LoudnessVisualizationComponent(LoudnessInterface
 LoudnessVisualizationComponent::~LoudnessVisualizationComponent()
 {
     stopTimer();
-    surface.removeRenderer(this);
+    stopRendering();
     manager.detachObserver(this);
+}
+
+void LoudnessVisualizationComponent::stopRendering()
+{
+    surface.removeRenderer(this);
 }
 
 void LoudnessVisualizationComponent::installOverlayHandlers()

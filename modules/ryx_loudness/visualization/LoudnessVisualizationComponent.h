@@ -393,6 +393,11 @@ public:
     void forgetMousePosition();
 
 protected:
+    /** Leaves the surface's renderers, after a frame that draws this plot has ended. A derived
+        plot calls it first in its destructor, so that no frame reaches its own parts while they
+        go; the base destructor calls it again (a second call does nothing). Message thread. */
+    void stopRendering();
+
     // The panel drawers' steps, virtual so that a test can record or replace one.
     /** Label metrics from the label font: line height plus twice the padding, the width of
         " - -140.00 " and twice the line height; publishes the axis-label sizes. Render thread
