@@ -38,8 +38,11 @@ LoudnessAaxMessageThread::LoudnessAaxMessageThread()
 
 LoudnessAaxMessageThread::~LoudnessAaxMessageThread()
 {
-    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-        manager->stopDispatchLoop();
+    // The loop is stopped from inside: stopDispatchLoop posts the quit message and then marks it
+    // posted, so from another thread the loop could end and the thread delete the manager in
+    // between.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     thread.join();
 }
 
