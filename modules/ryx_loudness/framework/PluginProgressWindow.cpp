@@ -21,10 +21,12 @@ PluginProgressWindow::Window::Window(PluginProgressWindow& owner, const juce::St
     , holder(owner)
 {
     setStatusMessage("initializing ...");
+    progressPump.startTimer(30);
 }
 
 PluginProgressWindow::Window::~Window()
 {
+    progressPump.stopTimer();
     stopThread(waitForTaskWhenCancelling);
 }
 
@@ -76,7 +78,7 @@ bool PluginProgressWindow::shouldExit() const
 bool PluginProgressWindow::reportProgress(float fraction)
 {
     if (window != nullptr)
-        window->setProgress(static_cast<double>(juce::jlimit(0.0f, 1.0f, fraction)));
+        window->showProgress(static_cast<double>(juce::jlimit(0.0f, 1.0f, fraction)));
     return !shouldExit();
 }
 

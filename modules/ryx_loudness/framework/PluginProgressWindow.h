@@ -31,8 +31,25 @@ public:
         /** Worker thread: runs the holder's task and stores its result in the holder. */
         void run() override;
 
+        /** Any thread: the fraction the bar shows from its next update on. The bar reads its
+            value on the message thread, so the value is handed over there. */
+        void showProgress(double fraction) noexcept { pendingProgress.store(fraction); }
+
     private:
+        /** Message thread: moves the newest fraction into the bar's value. */
+        struct ProgressPump : public juce::Timer
+        {
+            explicit ProgressPump(Window& w)
+                : window(w)
+            {
+            }
+            void timerCallback() override { window.setProgress(window.pendingProgress.load()); }
+            Window& window;
+        };
+
         PluginProgressWindow& holder;
+        std::atomic<double> pendingProgress{0.0};
+        ProgressPump progressPump{*this};
     };
 
     /** With a window titled `title` unless test mode or capture mode is on or there is no
