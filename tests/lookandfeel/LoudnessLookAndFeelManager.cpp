@@ -4,6 +4,8 @@
 #include "framework/ParamsRecorder.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 
+#include <ryx_loudness/framework/PluginMessageThread.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -323,8 +325,13 @@ TEST(LoudnessLookAndFeelManager, AManagerDestroyedOnAnotherThreadIsNeverRederive
             for (int round = 0; round < 200; ++round)
             {
                 auto themed = std::make_unique<Themed>(false);
-                for (int r = 0; r < 4; ++r)
-                    themed->manager.getLookAndFeel(r);
+                // The instances belong to the message thread, which makes them.
+                runOnMessageThread(
+                    [&]
+                    {
+                        for (int r = 0; r < 4; ++r)
+                            themed->manager.getLookAndFeel(r);
+                    });
                 themed->manager.themeColourChanged(themed->params, 50, static_cast<float>(round % 255));
                 if (round % 2 == 1)
                     std::this_thread::yield();
