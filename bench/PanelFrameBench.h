@@ -43,6 +43,7 @@ public:
     void addQuad(const juce::Rectangle<float>&, juce::uint32, int, int, int) override {}
     void useComponentImageProgram() override {}
     void flushQuads() override {}
+    void drawHistoryBars(const HistoryBarsSpec&) override {}
     void renderPanel(const RasterPanelSpec& panelSpec) override
     {
         ++panels;

@@ -26,6 +26,7 @@ using test::EditorTest;
 using test::GLRig;
 using test::onRenderThread;
 using test::readPixels;
+using test::ScopedRenderTarget;
 using namespace juce::gl;
 
 /** Reports another version text; counts draws; everything else is the real driver. */
@@ -549,16 +550,7 @@ std::vector<Rgba> drawProgram(LoudnessOpenGLRenderer& renderer, int slot, const 
     };
     const GLuint panel = makeTexture(panelTexel), meter = makeTexture(meterTexel),
                  source = makeTexture(panelTexel);
-    GLuint target = 0, frameBuffer = 0;
-    glGenTextures(1, &target);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kShaderW, kShaderH, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glGenFramebuffers(1, &frameBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glViewport(0, 0, kShaderW, kShaderH);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const ScopedRenderTarget target(kShaderW, kShaderH, GL_RGBA32F);
     glDisable(GL_BLEND);
 
     glActiveTexture(GL_TEXTURE2);
@@ -631,9 +623,7 @@ std::vector<Rgba> drawProgram(LoudnessOpenGLRenderer& renderer, int slot, const 
 
     glFinish();
     glReadPixels(0, 0, kShaderW, kShaderH, GL_RGBA, GL_FLOAT, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &frameBuffer);
-    for (const GLuint t : {panel, meter, source, target, bucketTexture})
+    for (const GLuint t : {panel, meter, source, bucketTexture})
         if (t != 0)
             glDeleteTextures(1, &t);
     if (bucketBuffer != 0)

@@ -47,6 +47,40 @@ inline juce::Image readPixels(int width, int height)
     return image;
 }
 
+/** A texture of `width` x `height` pixels in `internalFormat` with a framebuffer on it: bound,
+    with its viewport set and cleared to transparent black; both are deleted and the default
+    framebuffer bound again with the object. Render thread. */
+class ScopedRenderTarget
+{
+public:
+    ScopedRenderTarget(int width, int height, GLenum internalFormat)
+    {
+        using namespace juce::gl;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA,
+                     internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
+        glGenFramebuffers(1, &frameBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    ~ScopedRenderTarget()
+    {
+        using namespace juce::gl;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &frameBuffer);
+        glDeleteTextures(1, &texture);
+    }
+    ScopedRenderTarget(const ScopedRenderTarget&) = delete;
+    ScopedRenderTarget& operator=(const ScopedRenderTarget&) = delete;
+
+private:
+    GLuint texture = 0, frameBuffer = 0;
+};
+
 /** Pixels of `rect` (render pixels, y up, clipped to the images) that differ between two frames
     read by readPixels. */
 inline int changedPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<float> rect)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -210,6 +211,58 @@ TEST_F(HistoryPlotTest, BarsAndHoverLinePerChannel)
     drawFrame();
     EXPECT_TRUE(
         hasStatusLine(plot->getPublishedLabels().hoverTexts, "target: -14.00 LUFS short term (linked)"));
+}
+
+TEST_F(HistoryPlotTest, ColumnsGoToTheRendererOnlyWhenTheyChanged)
+{
+    const int length =
+        engine().getHistory().getValues(MEASUREMENT_TARGET, LOUDNESS_WINDOW_SHORT_TERM).getLength();
+    ASSERT_GT(length, 0);
+    push(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_TARGET, -14.0f, length);
+    // The graph of one frame (the Target panel, channel 0).
+    const auto frame = [this]
+    {
+        surface.historyDraws.clear();
+        drawFrame();
+        EXPECT_EQ(surface.historyDraws.size(), 1u);
+        return surface.historyDraws.empty() ? RecordingRenderSurface::HistoryDraw{} : surface.historyDraws[0];
+    };
+
+    const auto first = frame();
+    EXPECT_TRUE(first.spec.changed) << "a new graph";
+    const int rebuilds = plot->getHistoryGraphRebuilds();
+
+    // Frames without new values draw the graph again from the buffer it has; so do frames with
+    // values of another channel only.
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == 2)
+            push(1, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_TARGET, -40.0f, 1);
+        const auto again = frame();
+        EXPECT_FALSE(again.spec.changed) << "frame " << i;
+        EXPECT_EQ(again.spec.graph, first.spec.graph);
+        EXPECT_EQ(again.spec.columnCount, first.spec.columnCount);
+    }
+
+    // A new value: the columns once, the value in the newest one.
+    push(0, LOUDNESS_WINDOW_SHORT_TERM, MEASUREMENT_TARGET, -40.0f, 1);
+    const auto added = frame();
+    EXPECT_TRUE(added.spec.changed);
+    ASSERT_GE(added.columns.size(), 4u);
+    const auto newest = added.columns.end() - 4;
+    EXPECT_EQ(newest[3], 1.0f);
+    EXPECT_LT(newest[1], -14.0f) << "the newest column's mean holds -40";
+    EXPECT_FALSE(frame().spec.changed);
+    EXPECT_EQ(plot->getHistoryGraphRebuilds(), rebuilds) << "the value was folded in";
+
+    // Wider columns: the graph is rebuilt and handed over with fewer columns.
+    engine().setFloat(PLUGIN_PARAM_FLOAT_BUCKET_SIZE,
+                      engine().getFloat(PLUGIN_PARAM_FLOAT_BUCKET_SIZE) * 2.0f);
+    const auto wider = frame();
+    EXPECT_TRUE(wider.spec.changed);
+    EXPECT_LT(wider.spec.columnCount, first.spec.columnCount);
+    EXPECT_EQ(plot->getHistoryGraphRebuilds(), rebuilds + 1);
+    EXPECT_EQ(wider.spec.graph, first.spec.graph) << "the same graph, its buffer taken over";
 }
 
 TEST_F(HistoryPlotTest, PeakLineHoldsThePeakUntilItIsReset)

@@ -229,6 +229,54 @@ TEST(LoudnessAudioFileLoading, CloseRestoresWhatTheLoadChangedAndASecondLoadStar
     expectOriginals();
 }
 
+TEST(LoudnessAudioFileLoading, AReferenceFileDisplacesNeitherTheHeldFileNorTheList)
+{
+    const test::ScopedTempFolder folder;
+    const auto programme =
+        test::writeAudioFile(folder.get(), "programme.wav", 48000.0, 2, 4800, test::twoTones(48000.0));
+    const auto reference =
+        test::writeAudioFile(folder.get(), "reference.wav", 44100.0, 1, 3000, test::twoTones(44100.0));
+    const auto missing = folder.get().getChildFile("missing.wav");
+    const std::vector<juce::String> list{programme.getFullPathName()};
+
+    struct Case
+    {
+        bool held;         // a file is loaded before the reference
+        juce::File source; // the reference asked for
+        bool taken;
+    };
+    for (const auto& c : {Case{true, reference, true}, Case{true, missing, false},
+                          Case{false, reference, true}, Case{false, missing, false}})
+    {
+        SCOPED_TRACE(c.source.getFileName() + (c.held ? " over a held file" : " alone"));
+        PlayerRig rig;
+        if (c.held)
+        {
+            ASSERT_TRUE(rig.processor->loadAudioFiles({programme.getFullPathName()}).wasOk());
+        }
+        const auto result = rig.player().loadReference(rig.playback(), c.source.getFullPathName());
+        EXPECT_EQ(result.wasOk(), c.taken) << result.getErrorMessage();
+        if (!c.taken)
+        {
+            EXPECT_TRUE(result.getErrorMessage().contains(c.source.getFullPathName()))
+                << result.getErrorMessage();
+        }
+
+        // The held file is loaded again (at its own rate and channels); without one the
+        // reference stays, and a reference that failed leaves the player empty.
+        const auto expected = c.held ? programme : c.taken ? reference : juce::File();
+        EXPECT_EQ(rig.player().getFile(), expected);
+        EXPECT_EQ(rig.player().getFileState(),
+                  expected == juce::File() ? AudioFileState::empty : AudioFileState::loaded);
+        if (c.held)
+        {
+            EXPECT_EQ(rig.player().getFileChannels(), 2);
+            EXPECT_EQ(rig.player().getFileLength(), 4800);
+            EXPECT_EQ(rig.player().getFileList(), list);
+        }
+    }
+}
+
 // With a window the failure stays on screen until the user dismisses it.
 TEST(LoudnessAudioFileLoading, WithAWindowTheErrorWaitsForCancel)
 {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ryx
@@ -121,6 +122,44 @@ TEST(LoudnessCaptureRender, ExportWithoutAPathAsksForTheTarget)
         {
             EXPECT_EQ(test::readAudioFile(folder.get().getChildFile(written)).getNumSamples(), 4800);
         }
+    }
+}
+TEST(LoudnessCaptureRender, TheReferenceVerbTakesTheReferenceAndKeepsTheLoadedInput)
+{
+    struct Case
+    {
+        juce::StringArray script;
+        const char* held; // the file the player holds afterwards, empty when none
+        bool noted;       // a note names the reference that could not be taken
+    };
+    const Case cases[] = {
+        {{"--load=0", "--reference=0", "--referencePath=ref.wav"}, "in.wav", false},
+        {{"--reference=0", "--referencePath=ref.wav", "--load=0"}, "in.wav", false},
+        {{"--reference=0", "--referencePath=ref.wav"}, "ref.wav", false},
+        {{"--load=0", "--reference=0", "--referencePath=missing.wav"}, "in.wav", true},
+        // Without a path the verb does nothing.
+        {{"--load=0", "--reference=0"}, "in.wav", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script.joinIntoString(" "));
+        const ScopedCommandLineForTesting testMode({"--test"});
+        const test::ScopedWorkingDirectory folder;
+        test::writeAudioFile(folder.get(), "in.wav", 48000.0, 2, 4800, test::twoTones(48000.0));
+        test::writeAudioFile(folder.get(), "ref.wav", 44100.0, 1, 4410, test::twoTones(44100.0));
+        auto arguments = c.script;
+        arguments.addArray({"--inputPath=in.wav", "--novideo"});
+        LoudnessCapture capture{PluginCommandLine(arguments)};
+        ASSERT_TRUE(capture.applyScript(0.0f, true));
+
+        auto& player = capture.getAudioFile();
+        EXPECT_EQ(player.getFile().getFileName(), juce::String(c.held));
+        EXPECT_EQ(player.getFileState(), AudioFileState::loaded);
+        const auto& notes = capture.getArgumentNotes();
+        const bool noted = std::any_of(notes.begin(), notes.end(),
+                                       [](const std::string& note)
+                                       { return note.find("missing.wav") != std::string::npos; });
+        EXPECT_EQ(noted, c.noted);
     }
 }
 } // namespace ryx

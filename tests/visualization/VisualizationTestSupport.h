@@ -17,7 +17,8 @@
 
 namespace ryx::test
 {
-/** Render target of a fixed size; records renderers, quads, programs and texture bindings. */
+/** Render target of a fixed size; records renderers, quads, programs, texture bindings, panels
+    and history graphs. */
 class RecordingRenderSurface : public LoudnessRenderSurface
 {
 public:
@@ -56,6 +57,18 @@ public:
     }
     void useComponentImageProgram() override { ++programSelections; }
     void flushQuads() override { flushed.insert(flushed.end(), quads.begin(), quads.end()); }
+    void drawHistoryBars(const HistoryBarsSpec& barsSpec) override
+    {
+        // The columns as handed over (the plot keeps writing its own buffer), and the bars that
+        // show as the quads the renderer fills, so that the tests read them like other quads.
+        historyDraws.push_back(
+            {barsSpec,
+             std::vector<float>(barsSpec.columns, barsSpec.columns + 4 * std::max(0, barsSpec.columnCount))});
+        historyDraws.back().spec.columns = nullptr;
+        for (int i = 0; i < barsSpec.columnCount; ++i)
+            if (const auto bar = historyBarRect(barsSpec, i); !bar.isEmpty())
+                flushed.push_back({bar, barsSpec.colour});
+    }
     void renderPanel(const RasterPanelSpec& panelSpec) override
     {
         panels.push_back(panelSpec);
@@ -75,6 +88,13 @@ public:
     std::vector<Quad> quads, flushed;
     int programSelections = 0;
     std::vector<RasterPanelSpec> panels;
+    /** A history graph's draw: its spec (without the column pointer) and its columns. */
+    struct HistoryDraw
+    {
+        HistoryBarsSpec spec;
+        std::vector<float> columns; ///< 4 floats per column
+    };
+    std::vector<HistoryDraw> historyDraws;
     std::vector<std::vector<float>> panelTexels; ///< per panel, 4 floats per column
 };
 

@@ -1,12 +1,7 @@
 // Declarations and helpers shared by every fragment shader of the editor.
 // Coordinates: gl_FragCoord in target pixels, origin bottom left; "hud" has y measured down
 // from the top of the target; "themeParam".xy is the design size (1024 x 576).
-varying vec2 fragPositionVar;
-varying vec4 fragColorVar;
-varying vec2 fragTexCoordVar;
-varying float fragTextureRow;
-varying float fragBucketCount;
-varying float fragBucketOffset;
+#include "varyings.glsl"
 
 uniform vec4 resolution;
 uniform vec4 hud;

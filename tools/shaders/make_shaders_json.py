@@ -5,7 +5,8 @@ usage: make_shaders_json.py <source folder> <output file>
 
 A line '#include "<file>"' is replaced by that file of the source folder. The six feedback
 programs are feedback.glsl under DELTA_TYPE 0..5 and the four raster programs raster.glsl under
-the ROTATE and FLIP constants; every other program has its own file. The output is rewritten
+the ROTATE and FLIP constants; every other program has its own file. Every program takes the
+vertex shader vertex.glsl but the history program, whose vertex shader is history_vertex.glsl. The output is rewritten
 only when its text changes.
 """
 import json
@@ -37,7 +38,9 @@ def document(folder: str) -> dict:
             "thresholdShader": load(folder, "threshold.glsl"),
             "overlayShader": load(folder, "overlay.glsl"),
             "panelShader": load(folder, "panel.glsl"),
+            "historyShader": load(folder, "history.glsl"),
             "vertexShader": load(folder, "vertex.glsl"),
+            "historyVertexShader": load(folder, "history_vertex.glsl"),
             "rasterShaders": ["#define ROTATE %s\n#define FLIP %s\n" % f + raster for f in flags],
         }
     }

@@ -1,4 +1,5 @@
-// The one vertex shader of every program: positions are already in device coordinates.
+// The vertex shader of every program but the history program: positions are already in device
+// coordinates.
 attribute vec2 position;
 attribute vec4 colorAttr;
 attribute vec2 texcoord;
@@ -9,12 +10,7 @@ attribute float bucketOffset;
 
 uniform vec4 resolution;
 
-varying vec2 fragPositionVar;
-varying vec4 fragColorVar;
-varying vec2 fragTexCoordVar;
-varying float fragTextureRow;
-varying float fragBucketCount;
-varying float fragBucketOffset;
+#include "varyings.glsl"
 
 void main()
 {

@@ -162,4 +162,13 @@ void LoudnessEditorRenderSurface::renderPanel(const RasterPanelSpec& panelSpec)
     const render_surface::ScopedQuadVertexArray vertexArray(*renderer);
     renderer->renderPanel(panelSpec);
 }
+
+void LoudnessEditorRenderSurface::drawHistoryBars(const HistoryBarsSpec& barsSpec)
+{
+    auto* renderer = drawingRenderer();
+    if (renderer == nullptr)
+        return;
+    const render_surface::ScopedQuadVertexArray vertexArray(*renderer);
+    renderer->drawHistoryBars(barsSpec);
+}
 } // namespace ryx

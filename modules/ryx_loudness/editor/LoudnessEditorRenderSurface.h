@@ -37,6 +37,7 @@ public:
     void useComponentImageProgram() override;
     void flushQuads() override;
     void renderPanel(const RasterPanelSpec& panelSpec) override;
+    void drawHistoryBars(const HistoryBarsSpec& barsSpec) override;
 
 private:
     /** The renderer when called on its render thread with its buffers made; null otherwise. */

@@ -115,6 +115,28 @@ juce::Result LoudnessAudioFile::loadFiles(LoudnessAudioFilePlayback& playback, c
     return juce::Result::fail(error);
 }
 
+juce::Result LoudnessAudioFile::loadReference(LoudnessAudioFilePlayback& playback, const juce::String& path)
+{
+    const auto held = getFileState() == AudioFileState::empty ? juce::File() : file;
+    const auto result = loadFiles(playback, juce::StringArray(path), false);
+    if (result.wasOk())
+    {
+        const std::lock_guard<std::mutex> lock(loudness->getHistoryMutex());
+        loudness->withLimiterHistory(
+            [this](auto& history)
+            {
+                auto& histograms = history.getLevelHistograms();
+                histograms.giveReferences(loudness->getDistribution());
+                // The prediction shown for the reference file follows the new reference too.
+                histograms.updateAll(loudness->getDistribution());
+            });
+    }
+    if (held == juce::File() || held == file)
+        return result;
+    const auto restored = loadFiles(playback, juce::StringArray(held.getFullPathName()), false);
+    return result.failed() || restored.wasOk() ? result : restored;
+}
+
 bool LoudnessAudioFile::runLoader(LoudnessAudioFilePlayback& playback, PluginProgressWindow& progress,
                                   const juce::String& path, bool updateFileList, juce::String& error)
 {

@@ -60,6 +60,15 @@ public:
     juce::Result loadFiles(LoudnessAudioFilePlayback& playback, const juce::StringArray& files,
                            bool updateFileList);
 
+    /** Takes the reference of the "Reference distribution" model from the file at `path`:
+        loads and analyses it like loadFiles (the list is left as it is) and, in the limiter
+        product, gives each loudness type the file's analysed Source values inside that type's
+        target range, as fractions of it. A file held before is loaded again afterwards (its
+        prediction then follows the new reference); otherwise the reference file stays loaded.
+        A file that cannot be loaded leaves the references as they were and the message says
+        why and names it. Message thread. */
+    juce::Result loadReference(LoudnessAudioFilePlayback& playback, const juce::String& path);
+
     /** Unloads the file: resets `playback` (nothing when null), Empty, restores `showStats`,
         `liveMonitoring`, `histogramHold` and `rasterType` as they were before the load and
         frees the samples. Nothing when Empty. Message thread. */

@@ -33,6 +33,8 @@ bool LoudnessGL::hasRequiredEntryPoints()
         reinterpret_cast<const void*>(glGenVertexArrays),
         reinterpret_cast<const void*>(glBindVertexArray),
         reinterpret_cast<const void*>(glDeleteVertexArrays),
+        reinterpret_cast<const void*>(glDrawArraysInstanced),
+        reinterpret_cast<const void*>(glTexBuffer),
     };
     for (const auto* entry : entries)
         if (entry == nullptr)
@@ -115,6 +117,11 @@ void LoudnessGL::disableVertexAttribArray(int location)
 void LoudnessGL::drawTriangles(int count)
 {
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+}
+
+void LoudnessGL::drawTrianglesInstanced(int vertices, int instances)
+{
+    glDrawArraysInstanced(GL_TRIANGLES, 0, vertices, instances);
 }
 
 int LoudnessGL::getAttribLocation(unsigned int program, const char* name)

@@ -38,12 +38,15 @@ public:
         null). */
     virtual void bufferData(unsigned int target, std::int64_t size, const void* data);
     virtual void bufferSubData(unsigned int target, std::int64_t offset, std::int64_t size, const void* data);
-    /** Float attribute, not normalised, 60-byte stride, `offset` bytes into the vertex. */
+    /** Float attribute, not normalised, `stride` bytes from vertex to vertex (60 in the quad
+        batch), `offset` bytes into the vertex. */
     virtual void vertexAttribPointer(int location, int floats, int stride, std::size_t offset);
     virtual void enableVertexAttribArray(int location);
     virtual void disableVertexAttribArray(int location);
     /** Triangles from `count` 32-bit indices of the bound index buffer. */
     virtual void drawTriangles(int count);
+    /** `instances` times the triangles of the first `vertices` vertices of the bound arrays. */
+    virtual void drawTrianglesInstanced(int vertices, int instances);
 
     virtual int getAttribLocation(unsigned int program, const char* name);
     virtual int getUniformLocation(unsigned int program, const char* name);

@@ -36,6 +36,7 @@ constexpr std::array<SlotSource, LoudnessOpenGLRenderer::numPrograms> slotSource
     {"thresholdShader", -1},
     {"overlayShader", -1},
     {"panelShader", -1},
+    {"historyShader", -1},
 }};
 
 /** Leading number of a version text times ten, rounded ("4.6.0 Mesa" gives 46); 0 when none. */
@@ -166,10 +167,14 @@ void LoudnessOpenGLRenderer::buildShaderPrograms()
 
 void LoudnessOpenGLRenderer::buildShaderPrograms(const juce::var& document)
 {
-    const auto vertexSource = document.getProperty("vertexShader", {}).toString();
+    const auto commonVertexSource = document.getProperty("vertexShader", {}).toString();
     const bool translate = glVersion.load() >= 30;
     for (int slot = 0; slot < numPrograms; ++slot)
     {
+        // The history program places its bars itself; every other one takes the common shader.
+        const auto vertexSource = slot == PROGRAM_HISTORY
+                                      ? document.getProperty("historyVertexShader", {}).toString()
+                                      : commonVertexSource;
         auto& entry = programs[static_cast<size_t>(slot)];
         const auto& source = opengl_renderer::slotSources[static_cast<size_t>(slot)];
         const auto value = document.getProperty(source.key, {});
@@ -531,6 +536,7 @@ void LoudnessOpenGLRenderer::renderContentPass(unsigned int frameBuffer, unsigne
             renderer->render(meterTexture, textureBufferTexture);
         }
     }
+    historyBars.endFrame(*gl);
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     glDisable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, windowFrameBuffer());
@@ -723,6 +729,7 @@ void LoudnessOpenGLRenderer::releaseAll()
     releaseRenderTargets();
     releaseTextureBuffer();
     batch.releaseBuffers(*gl);
+    historyBars.release(*gl);
     if (layerTexture != 0)
         glDeleteTextures(1, &layerTexture);
     layerTexture = 0;
@@ -845,6 +852,40 @@ void LoudnessOpenGLRenderer::renderPanel(const RasterPanelSpec& panelSpec)
         juce::Colour(panelSpec.colour), static_cast<float>(row), static_cast<float>(buckets),
         panelSpec.bucketOffset);
     batch.flushQuads(*gl, getAttributes(slot));
+}
+
+void LoudnessOpenGLRenderer::drawHistoryBars(const HistoryBarsSpec& spec)
+{
+    if (getProgram(PROGRAM_HISTORY) == nullptr)
+        return;
+    // The columns go on the texture unit the program samples (0); the frame's own texture
+    // buffer is bound there again afterwards.
+    GLint previous = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &previous);
+    const auto texture = historyBars.prepare(*gl, spec);
+    if (texture == 0 || !useProgram(PROGRAM_HISTORY))
+    {
+        glBindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(previous));
+        return;
+    }
+    const auto& uniforms = getUniforms(PROGRAM_HISTORY);
+    setCommonUniforms(uniforms, static_cast<float>(renderWidth), static_cast<float>(renderHeight), false,
+                      0.0f, 0.0f);
+    const auto set = [&](ShaderUniform u, float x, float y, float z, float w)
+    {
+        if (uniforms.has(u))
+            gl->uniform4f(uniforms.get(u), x, y, z, w);
+    };
+    const juce::Colour colour(spec.colour);
+    set(ShaderUniform::rectInner, spec.area.x, spec.area.y, spec.area.width, spec.area.height);
+    set(ShaderUniform::historyTime, spec.timeStart, spec.columnWidth, spec.horizontal ? 1.0f : 0.0f, 0.0f);
+    set(ShaderUniform::historyValue, spec.valueLow, spec.valueHigh, 0.0f, 0.0f);
+    set(ShaderUniform::historyColor, colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
+        colour.getFloatAlpha());
+    glBindTexture(GL_TEXTURE_BUFFER, texture);
+    historyBars.draw(*gl, getAttributes(PROGRAM_HISTORY), spec.columnCount);
+    glBindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(previous));
 }
 
 //==================================================================================================

@@ -1,12 +1,13 @@
 #pragma once
 
-// The editor's OpenGL frame: context checks, the fifteen shader programs, the render targets and
-// the panel texture buffer, the six passes of a frame and the quad batch that renderers draw with,
-// plus the component layer that the message thread paints and the frame draws on top, and the
-// clock that asks for a frame at the display's rate while the editor shows.
+// The editor's OpenGL frame: context checks, the sixteen shader programs, the render targets and
+// the panel texture buffer, the six passes of a frame, the quad batch and the history bar graphs
+// that renderers draw with, plus the component layer that the message thread paints and the frame draws on
+// top, and the clock that asks for a frame at the display's rate while the editor shows.
 
 #include <ryx_loudness/renderer/LoudnessCommonUniforms.h>
 #include <ryx_loudness/renderer/LoudnessGL.h>
+#include <ryx_loudness/renderer/LoudnessHistoryBars.h>
 #include <ryx_loudness/renderer/LoudnessQuadBatch.h>
 #include <ryx_loudness/renderer/LoudnessRenderHost.h>
 
@@ -37,7 +38,8 @@ public:
         PROGRAM_THRESHOLD = 12,
         PROGRAM_OVERLAY = 13,
         PROGRAM_PANEL = 14,
-        numPrograms = 15
+        PROGRAM_HISTORY = 15,
+        numPrograms = 16
     };
     /** Rows of render-width RGBA float texels in the panel texture buffer. */
     static constexpr int textureBufferRows = 64;
@@ -63,7 +65,7 @@ public:
     void renderFrame(const std::function<void()>& drawComponentLayer);
     /** Releases every GPU object, the renderers' caches and the theme textures of the context. */
     void openGLContextClosing();
-    /** Builds the fifteen programs from the engine's "shaders" document; a program that fails to
+    /** Builds the sixteen programs from the engine's "shaders" document; a program that fails to
         compile or link leaves its slot empty. */
     void buildShaderPrograms();
     /** The same from a given document (the object under "shaders"). */
@@ -93,6 +95,11 @@ public:
     /** Draws one panel through a raster program. A panel beyond the buffer's 64 rows is not
         drawn; bucket counts above the render width are cut to it. */
     void renderPanel(const RasterPanelSpec& panelSpec);
+    /** Draws one history bar graph with the history program from the graph's column buffer,
+        uploading the columns only when the spec says they changed or the graph has no buffer.
+        Inside the frame's content pass, whose end releases the buffers of the graphs it did not
+        draw. */
+    void drawHistoryBars(const HistoryBarsSpec& spec);
     /** The pixels (fragment coordinates, y up) where the panel program gives alpha 0 for these
         uniforms, which blending leaves unchanged, so the panel pass does not draw them: the hud
         less its two edge widths and a pixel of margin; empty without a hud. */
@@ -126,6 +133,7 @@ public:
     const ShaderAttributes& getAttributes(int slot) const noexcept;
     const ShaderUniforms& getUniforms(int slot) const noexcept;
     LoudnessQuadBatch& getQuadBatch() noexcept { return batch; }
+    LoudnessHistoryBars& getHistoryBars() noexcept { return historyBars; }
     /** Whether `renderFrame` is running (its vertex array is bound); false in jobs run on the
         render thread between frames. */
     bool isInsideFrame() const noexcept { return insideFrame; }
@@ -200,6 +208,7 @@ private:
     LoudnessRenderHost& editor;
     std::unique_ptr<LoudnessGL> gl;
     LoudnessQuadBatch batch;
+    LoudnessHistoryBars historyBars;
     std::array<ProgramSlot, numPrograms> programs;
     std::array<RenderTarget, numRenderTargets> targets;
     int currentTarget = 0;

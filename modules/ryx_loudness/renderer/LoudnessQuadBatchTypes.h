@@ -67,7 +67,7 @@ struct ShaderAttributes
     int get(QuadAttribute a) const noexcept { return location[static_cast<size_t>(a)]; }
 };
 
-/** The nineteen uniforms, in the order ShaderUniforms keeps them. */
+/** The twenty-two uniforms, in the order ShaderUniforms keeps them. */
 enum class ShaderUniform : int
 {
     resolution = 0,
@@ -88,26 +88,38 @@ enum class ShaderUniform : int
     shaderParam,
     panelParam,
     themeParam,
-    mousePos
+    mousePos,
+    historyTime,
+    historyValue,
+    historyColor
 };
-constexpr int numShaderUniforms = 19;
+constexpr int numShaderUniforms = 22;
 
 /** Uniform names as the shaders declare them, in ShaderUniform order. */
 constexpr std::array<const char*, numShaderUniforms> shaderUniformNames{
     "resolution",    "hud",          "center",       "rectOverscan",     "rectInner",
     "rectOuter",     "bandBounds",   "bandColor",    "background",       "foreground",
     "sourceTexture", "panelTexture", "meterTexture", "deltaFieldWeight", "deltaFieldParam",
-    "shaderParam",   "panelParam",   "themeParam",   "mousePos"};
+    "shaderParam",   "panelParam",   "themeParam",   "mousePos",         "historyTime",
+    "historyValue",  "historyColor"};
 
 /** The uniform handles of one program: a location per uniform, -1 where the program does not
     use it (such uniforms are skipped). */
 struct ShaderUniforms
 {
-    std::array<int, numShaderUniforms> location{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, numShaderUniforms> location = none();
 
     bool has(ShaderUniform u) const noexcept { return location[static_cast<size_t>(u)] >= 0; }
     int get(ShaderUniform u) const noexcept { return location[static_cast<size_t>(u)]; }
+
+private:
+    static constexpr std::array<int, numShaderUniforms> none() noexcept
+    {
+        std::array<int, numShaderUniforms> all{};
+        for (auto& l : all)
+            l = -1;
+        return all;
+    }
 };
 
 /** A rectangle in render pixels, y upwards: x, y, width, height. */

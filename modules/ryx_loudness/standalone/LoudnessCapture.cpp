@@ -468,7 +468,14 @@ void LoudnessCapture::runVerb(const ScriptEntry& entry)
             break;
         case verbReference:
             if (!referencePath.empty())
+            {
+                if (const auto result = getAudioFile().loadReference(
+                        getPlayback(), PluginCommandLine::resolvePath(referencePath).getFullPathName());
+                    result.failed())
+                    note("Capture run: the reference was not taken: " +
+                         result.getErrorMessage().toStdString());
                 measurementsWritten = false;
+            }
             break;
         case verbZoom:
             if (captureEditor != nullptr && captureEditor->guiStandard != nullptr)

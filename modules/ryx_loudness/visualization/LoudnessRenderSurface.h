@@ -2,10 +2,11 @@
 
 // What the visualization needs of the editor that renders it: the render target's size, the
 // renderer list, the editor's hud rectangle and centre, and the few GL operations of its own
-// frame (the quad batch, panels of bucketed data and the texture buffer). The editor's surface
-// (LoudnessEditorRenderSurface) forwards to the editor; tests record the calls.
+// frame (the quad batch, panels of bucketed data, history bar graphs and the texture buffer). The editor's
+// surface (LoudnessEditorRenderSurface) forwards to the editor; tests record the calls.
 
 #include <ryx_loudness/renderer/LoudnessFrameRenderer.h>
+#include <ryx_loudness/renderer/LoudnessHistoryBars.h>
 #include <ryx_loudness/renderer/LoudnessQuadBatchTypes.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -55,5 +56,8 @@ public:
     virtual void flushQuads() = 0;
     /** Draws one panel of bucketed data through a raster program and the texture buffer. */
     virtual void renderPanel(const RasterPanelSpec& panelSpec) = 0;
+    /** Draws one history bar graph from its column buffer, which takes the spec's columns only
+        when they changed (or the buffer is new). */
+    virtual void drawHistoryBars(const HistoryBarsSpec& barsSpec) = 0;
 };
 } // namespace ryx

@@ -241,6 +241,8 @@ public:
     /** Limiter product: with an engine, forgets the held peak and minimum of every series of
         its loudness history (the peak lines start afresh); nothing in the other products. */
     void resetHistoryPeak() { m_historyGraph.resetHistoryPeak(); }
+    /** Limiter product: full rebuilds of the history graphs' columns so far (0 in the others). */
+    int getHistoryGraphRebuilds() const noexcept { return m_historyGraph.getRebuilds(); }
     /** How many role panels the layout shows, and a role's slot (-1: none). */
     int getPanelCount() const;
     int getPanelIndex(MeasurementType role) const;

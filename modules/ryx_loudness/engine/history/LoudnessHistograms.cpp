@@ -187,6 +187,28 @@ const LoudnessHistograms::Histogram& LoudnessHistograms::getHistogram(int channe
     return h != nullptr ? *h : empty;
 }
 
+std::vector<float> LoudnessHistograms::sourceFractions(int type, float low, float high) const
+{
+    std::vector<float> fractions;
+    if (!(high > low))
+        return fractions;
+    const int blocks = isLinkedType(type) ? std::min(1, getChannelCount()) : getChannelCount();
+    for (int channel = 0; channel < blocks; ++channel)
+    {
+        const auto* h = find(channel, type, sourceRole);
+        if (h == nullptr)
+            continue;
+        for (size_t b = 0; b < h->counts.size(); ++b)
+        {
+            const float centre = minValue + (static_cast<float>(b) + 0.5f) * bucketWidth;
+            if (h->counts[b] > 0 && centre >= low && centre <= high)
+                fractions.insert(fractions.end(), static_cast<size_t>(h->counts[b]),
+                                 (centre - low) / (high - low));
+        }
+    }
+    return fractions;
+}
+
 int LoudnessHistograms::getSourceCount(int channel, int type, int bucket) const noexcept
 {
     const auto* h = find(channel, type, sourceRole);

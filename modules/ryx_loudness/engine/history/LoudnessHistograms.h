@@ -114,6 +114,24 @@ public:
         }
     }
 
+    /** The Source values of a type that lie in [low, high] dB, as fractions of that range (0 at
+        low, 1 at high), one per counted value at its bucket's centre, from every channel's
+        block (linked types: channel 0's), unsorted. Empty when nothing lies there or the range
+        is empty. */
+    std::vector<float> sourceFractions(int type, float low, float high) const;
+
+    /** Hands `model` (the engine's LoudnessDistribution) a reference for every loudness type:
+        the type's Source values inside its target range, as fractions of that range (a type
+        without such values loses its reference). The caller holds the history mutex. */
+    template <class Model> void giveReferences(Model& model) const
+    {
+        for (int type = 0; type < numTypes; ++type)
+        {
+            const auto settings = model.settingsFor(type);
+            model.setReference(type, sourceFractions(type, settings.targetMin, settings.targetMax));
+        }
+    }
+
     /** Working space of the distribution model (cumulative counts). */
     std::vector<std::int64_t>& getScratch() noexcept { return scratch; }
 

@@ -7,6 +7,7 @@
 #include <ryx_loudness/visualization/LoudnessVisualizationComponent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -15,8 +16,6 @@ namespace ryx
 namespace
 {
 constexpr float kHistoryGraphMinusInf = -std::numeric_limits<float>::infinity();
-/** y of a level column without a value: off the panel. */
-constexpr float kHistoryGraphOffPanel = -100.0f;
 /** Alpha of the peak line. */
 constexpr float kHistoryGraphPeakAlpha = 242.0f / 255.0f;
 
@@ -28,6 +27,14 @@ constexpr int historyGraphStageOrder[] = {LOUDNESS_ALGORITHM_INTEGRATED, LOUDNES
 constexpr size_t kHistoryGraphRowLevel = 0, kHistoryGraphRowDelta = 1, kHistoryGraphRowLevelTarget = 2,
                  kHistoryGraphRowDeltaTarget = 3, kHistoryGraphPanelLevel = 4, kHistoryGraphPanelDelta = 5,
                  kHistoryGraphPanelLevelTarget = 6, kHistoryGraphPanelDeltaTarget = 7;
+
+/** A new graph's id: the key of its column buffer in the renderer, never used twice in the
+    process (two plots may draw through one renderer). */
+std::uint64_t nextHistoryGraphId() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 bool historyGraphIsPeakType(int type) noexcept
 {
@@ -218,10 +225,31 @@ void LoudnessHistoryGraph::renderHistory(LoudnessRenderContext& context, int cha
     const auto pushCount = delta ? history.getDeltaPushCount(deltaRow, type, channel)
                                  : history.getPushCount(role, type, channel);
     const int stored = values.size(channel);
-    auto& cache = caches[Key{channel, role, delta, type}];
-    cache.update(geometry.columns, length, type, historyGraphIsPeakType(type), pushCount, stored,
-                 [&values, channel, pushCount, stored](std::int64_t k)
-                 { return values.at(channel, static_cast<int>(k - (pushCount - stored))); });
+    auto [entry, made] = caches.try_emplace(Key{channel, role, delta, type});
+    auto& graph = entry->second;
+    if (made)
+        graph.id = nextHistoryGraphId();
+    const bool changed =
+        graph.columns.update(geometry.columns, length, type, historyGraphIsPeakType(type), pushCount, stored,
+                             [&values, channel, pushCount, stored](std::int64_t k)
+                             { return values.at(channel, static_cast<int>(k - (pushCount - stored))); });
+
+    // 7. What the renderer draws the bars from: per column its index, its value, where its bar
+    // starts (the middle in the delta view) and whether it has a value.
+    const auto& columns = graph.columns.getColumns();
+    if (changed)
+    {
+        graph.vertices.resize(columns.size() * 4);
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const bool finite = std::isfinite(columns[i]);
+            auto* vertex = graph.vertices.data() + i * 4;
+            vertex[0] = static_cast<float>(i);
+            vertex[1] = finite ? columns[i] : 0.0f;
+            vertex[2] = delta ? 0.5f : 0.0f;
+            vertex[3] = finite ? 1.0f : 0.0f;
+        }
+    }
 
     // 8. Scrolling: the empty part of the newest column, less the time since the newest value.
     const double newestMs = delta ? history.getDeltaNewestTimeMs(deltaRow, type, channel)
@@ -232,44 +260,42 @@ void LoudnessHistoryGraph::renderHistory(LoudnessRenderContext& context, int cha
     float elapsed = 0.0f;
     if (hopMs > 0.0 && std::isfinite(newestMs))
         elapsed = static_cast<float>(std::clamp((engine->getTimeMs() - newestMs) / hopMs, 0.0, 1.0));
-    const float shift = (1.0f - cache.getNewestFill()) * geometry.columnWidth - elapsed * valueWidth;
+    const float shift = (1.0f - graph.columns.getNewestFill()) * geometry.columnWidth - elapsed * valueWidth;
 
-    // 7., 9.-10. One bar per column, through the render surface.
+    // 9.-10. The bars, drawn by the renderer from its copy of the columns with the shift of this
+    // frame; the columns go along only when they changed.
     const float low = range.first, high = range.second;
     const float span = high - low;
     const auto colour = owner.lookAndFeelManager->getColour(
         role == MEASUREMENT_SOURCE || role == MEASUREMENT_TARGET || role == MEASUREMENT_OUTPUT
             ? role
             : MEASUREMENT_NORMAL);
-    const float timeStart = (horizontal ? area.getY() : area.getX()) - geometry.margin + shift;
-    const float valueStart = horizontal ? area.getX() : area.getY();
-    const float valueLength = horizontal ? area.getWidth() : area.getHeight();
-    const auto mouse = owner.getMousePosition();
-    const bool hover = !engine->getBool(PLUGIN_PARAM_BOOL_MILK_MODE) && !isCaptureMode();
+    HistoryBarsSpec bars;
+    bars.graph = graph.id;
+    bars.columns = graph.vertices.data();
+    bars.columnCount = static_cast<int>(columns.size());
+    bars.changed = changed;
+    bars.area = {area.getX(), area.getY(), area.getWidth(), area.getHeight()};
+    bars.timeStart = (horizontal ? area.getY() : area.getX()) - geometry.margin + shift;
+    bars.columnWidth = geometry.columnWidth;
+    bars.valueLow = low;
+    bars.valueHigh = high;
+    bars.horizontal = horizontal;
+    bars.colour = colour.getARGB();
     auto& surface = owner.surface;
-    surface.resetQuads(false);
-    const auto& columns = cache.getColumns();
-    for (size_t i = 0; i < columns.size(); ++i)
-    {
-        const float v = columns[i];
-        const float y = std::isfinite(v) && span > 0.0f ? (v - low) / span
-                        : delta                         ? 0.5f
-                                                        : kHistoryGraphOffPanel;
-        const float z = delta ? 0.5f : 0.0f;
-        const float from = valueStart + std::min(y, z) * valueLength;
-        const float to = valueStart + std::max(y, z) * valueLength;
-        const float t0 = timeStart + static_cast<float>(i) * geometry.columnWidth;
-        const juce::Rectangle<float> bar =
-            horizontal ? juce::Rectangle<float>{from, t0, to - from, geometry.columnWidth}
-                       : juce::Rectangle<float>{t0, from, geometry.columnWidth, to - from};
-        const auto visible = bar.getIntersection(area);
-        if (visible.isEmpty())
-            continue;
-        surface.addQuad(visible, colour.getARGB(), 0, 0, 0);
+    surface.drawHistoryBars(bars);
 
-        // 11. Hover readout.
-        if (hover && std::isfinite(v) && owner.toComponentRect(visible).contains(mouse))
+    // 11. Hover readout of the bar under the mouse.
+    const auto mouse = owner.getMousePosition();
+    if (!engine->getBool(PLUGIN_PARAM_BOOL_MILK_MODE) && !isCaptureMode() &&
+        owner.toComponentRect(area).contains(mouse))
+    {
+        for (int i = 0; i < bars.columnCount; ++i)
         {
+            const float v = columns[static_cast<size_t>(i)];
+            const auto bar = historyBarRect(bars, i);
+            if (!std::isfinite(v) || bar.isEmpty() || !owner.toComponentRect(bar).contains(mouse))
+                continue;
             const bool perChannel = !isLinkedWindowType(type);
             const juce::String roleName = context.roleNames[static_cast<size_t>(role)];
             owner.queueGLTask(
@@ -301,9 +327,12 @@ void LoudnessHistoryGraph::renderHistory(LoudnessRenderContext& context, int cha
     // 12. Peak line(s).
     if (engine->getBool(PLUGIN_PARAM_BOOL_SHOW_HISTORY_PEAK) && span > 0.0f)
     {
+        const float valueStart = horizontal ? area.getX() : area.getY();
+        const float valueLength = horizontal ? area.getWidth() : area.getHeight();
         const auto lineColour = colour.withSaturation(std::min(1.0f, colour.getSaturation() * 0.65f))
                                     .withBrightness(std::min(1.0f, colour.getBrightness() * 1.2f))
                                     .withAlpha(kHistoryGraphPeakAlpha);
+        surface.resetQuads(false);
         const auto line = [&](float value)
         {
             if (!std::isfinite(value))
@@ -318,9 +347,17 @@ void LoudnessHistoryGraph::renderHistory(LoudnessRenderContext& context, int cha
         line(values.getLargest(channel));
         if (delta)
             line(values.getSmallest(channel));
+        surface.useComponentImageProgram();
+        surface.flushQuads();
     }
-    surface.useComponentImageProgram();
-    surface.flushQuads();
+}
+
+int LoudnessHistoryGraph::getRebuilds() const noexcept
+{
+    int rebuilds = 0;
+    for (const auto& entry : caches)
+        rebuilds += entry.second.columns.getRebuilds();
+    return rebuilds;
 }
 
 void LoudnessHistoryGraph::resetHistoryPeak()

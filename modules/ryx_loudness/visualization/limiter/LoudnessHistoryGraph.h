@@ -1,9 +1,10 @@
 #pragma once
 
 // The limiter product's history graph: the recent values of one loudness history ring
-// squeezed into columns a few pixels wide, cached between frames, drawn as scrolling bars
-// with a hover readout and a peak line; and the automatic value ranges of the limiter's plot
-// from its loudness histograms. The other products compile the empty stand-in at the end.
+// squeezed into columns a few pixels wide, cached between frames and handed to the renderer,
+// which keeps them in a buffer of its own and draws them as bars scrolled at draw time, with a
+// hover readout and a peak line; and the automatic value ranges of the limiter's plot from its
+// loudness histograms. The other products compile the empty stand-in at the end.
 
 #include <RyxProduct.h>
 
@@ -99,12 +100,23 @@ public:
     void resetHistoryPeak();
 
     std::size_t getCacheSize() const noexcept { return caches.size(); }
+    /** Full rebuilds of the column caches so far, over all graphs. */
+    int getRebuilds() const noexcept;
 
 private:
     using Key = std::tuple<int, int, bool, int>; ///< channel, role, delta, loudness type
 
+    /** One graph: its columns, what the renderer draws them from (per column its index, value,
+        bar base and whether it has a value) and the id of the renderer's buffer for them. */
+    struct Graph
+    {
+        LoudnessHistoryColumns columns;
+        std::vector<float> vertices;
+        std::uint64_t id = 0;
+    };
+
     LoudnessVisualizationComponent& owner;
-    std::map<Key, LoudnessHistoryColumns> caches;
+    std::map<Key, Graph> caches;
 };
 
 /** The stand-in of the gain and contour products. */
@@ -116,6 +128,7 @@ struct LoudnessHistoryGraphPlaceholder
     }
     template <class History> void updateAutoRanges(History&) noexcept {}
     void resetHistoryPeak() noexcept {}
+    int getRebuilds() const noexcept { return 0; }
 };
 
 using LoudnessVisualizationHistoryGraph =
