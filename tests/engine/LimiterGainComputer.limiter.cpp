@@ -173,7 +173,9 @@ TEST(LimiterGainComputer, RampSamplesTakeTenToTheirDecibelsOverTwenty)
             const double want = std::pow(10.0, static_cast<double>(db * 0.05f));
             EXPECT_NEAR(f.out[static_cast<size_t>(k)], want, want * 1.2e-7) << "sample " << k << " at " << db;
             if (db == 0.0f)
+            {
                 EXPECT_EQ(f.out[static_cast<size_t>(k)], 1.0f) << "sample " << k;
+            }
         }
         EXPECT_EQ(reached, db);
     }
