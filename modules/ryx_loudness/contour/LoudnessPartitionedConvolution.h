@@ -107,7 +107,8 @@ private:
              double* secondOut) noexcept;
 
     PluginRealFft fft;
-    PluginAlignedBuffer<double> timeBlock;
+    PluginAlignedBuffer<double> timeBlock;   // 2B transform input: one piece, zeros elsewhere
+    PluginAlignedBuffer<double> outputBlock; // 2B transform output of a finished accumulator
     PluginAlignedBuffer<double> inputSpectrum; // split like a partition spectrum
     PluginAlignedBuffer<double> bins;          // the transform's interleaved bins 0 .. B
     int partitionSize = 0;
@@ -115,5 +116,6 @@ private:
     int partitionCount = 0;
     int kernelLength = 0;
     int stride = 0;
+    int dirtyBegin = 0, dirtyEnd = 0; // where the time block may hold values other than 0
 };
 } // namespace ryx
