@@ -22,60 +22,36 @@ std::complex<double>* asComplex(double* p) noexcept
     return reinterpret_cast<std::complex<double>*>(p);
 }
 
-/** Interleaved complex values (re, im pairs) into separate real and imaginary arrays. */
-RYX_CONVOLUTION_PASS void toSplit(const double* interleaved, double* __restrict re, double* __restrict im,
-                                  int n) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        re[j] = interleaved[2 * j];
-        im[j] = interleaved[2 * j + 1];
-    }
-}
-
-RYX_CONVOLUTION_PASS void fromSplit(const double* re, const double* im, double* __restrict interleaved,
-                                    int n) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        interleaved[2 * j] = re[j];
-        interleaved[2 * j + 1] = im[j];
-    }
-}
-
-/** a += x h, bin by bin, on split complex arrays (the arrays of a overlap neither x nor h); with
+/** a += x h for n complex values (re, im pairs), bin by bin (a overlaps neither x nor h); with
     `assign` a := x h, the same values as adding them to zeros. */
 template <bool assign>
-RYX_CONVOLUTION_PASS void multiplyAdd(const double* __restrict xr, const double* __restrict xi,
-                                      const double* __restrict hr, const double* __restrict hi,
-                                      double* __restrict ar, double* __restrict ai, int n) noexcept
+RYX_CONVOLUTION_PASS void multiplyAdd(const double* __restrict x, const double* __restrict h,
+                                      double* __restrict a, int n) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < 2 * n; j += 2)
     {
-        const double re = xr[j] * hr[j] - xi[j] * hi[j];
-        const double im = xr[j] * hi[j] + xi[j] * hr[j];
-        ar[j] = assign ? re : ar[j] + re;
-        ai[j] = assign ? im : ai[j] + im;
+        const double re = x[j] * h[j] - x[j + 1] * h[j + 1];
+        const double im = x[j] * h[j + 1] + x[j + 1] * h[j];
+        a[j] = assign ? re : a[j] + re;
+        a[j + 1] = assign ? im : a[j + 1] + im;
     }
 }
 
 /** The same for two filters of one input: a0 += x h0 and a1 += x h1 in one pass. */
 template <bool assign>
-RYX_CONVOLUTION_PASS void multiplyAdd(const double* __restrict xr, const double* __restrict xi,
-                                      const double* __restrict hr0, const double* __restrict hi0,
-                                      double* __restrict ar0, double* __restrict ai0,
-                                      const double* __restrict hr1, const double* __restrict hi1,
-                                      double* __restrict ar1, double* __restrict ai1, int n) noexcept
+RYX_CONVOLUTION_PASS void multiplyAdd(const double* __restrict x, const double* __restrict h0,
+                                      double* __restrict a0, const double* __restrict h1,
+                                      double* __restrict a1, int n) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < 2 * n; j += 2)
     {
-        const double r = xr[j], i = xi[j];
-        const double re0 = r * hr0[j] - i * hi0[j], im0 = r * hi0[j] + i * hr0[j];
-        const double re1 = r * hr1[j] - i * hi1[j], im1 = r * hi1[j] + i * hr1[j];
-        ar0[j] = assign ? re0 : ar0[j] + re0;
-        ai0[j] = assign ? im0 : ai0[j] + im0;
-        ar1[j] = assign ? re1 : ar1[j] + re1;
-        ai1[j] = assign ? im1 : ai1[j] + im1;
+        const double r = x[j], i = x[j + 1];
+        const double re0 = r * h0[j] - i * h0[j + 1], im0 = r * h0[j + 1] + i * h0[j];
+        const double re1 = r * h1[j] - i * h1[j + 1], im1 = r * h1[j + 1] + i * h1[j];
+        a0[j] = assign ? re0 : a0[j] + re0;
+        a0[j + 1] = assign ? im0 : a0[j + 1] + im0;
+        a1[j] = assign ? re1 : a1[j] + re1;
+        a1[j + 1] = assign ? im1 : a1[j + 1] + im1;
     }
 }
 
@@ -110,14 +86,12 @@ void LoudnessPartitionedConvolution::prepare(int newPartitionSize, int newKernel
     // The last partition may hold B + 1 taps: a piece of at most B samples convolved with it
     // still fits the 2B-point transform without wrapping.
     partitionCount = std::max(1, (kernelLength - 1 + partitionSize - 1) / partitionSize);
-    half = paddedToSimdStride(partitionSize + 1);
-    stride = 2 * half;
+    stride = paddedToSimdStride(2 * (partitionSize + 1));
     fft.prepare(2 * partitionSize);
     timeBlock.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * partitionSize)));
     outputBlock.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * partitionSize)));
     dirtyBegin = dirtyEnd = 0;
     inputSpectrum.allocate(static_cast<std::size_t>(stride));
-    bins.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * (partitionSize + 1))));
 }
 
 void LoudnessPartitionedConvolution::release() noexcept
@@ -127,8 +101,7 @@ void LoudnessPartitionedConvolution::release() noexcept
     outputBlock.release();
     dirtyBegin = dirtyEnd = 0;
     inputSpectrum.release();
-    bins.release();
-    partitionSize = partitionCount = kernelLength = stride = half = 0;
+    partitionSize = partitionCount = kernelLength = stride = 0;
 }
 
 void LoudnessPartitionedConvolution::allocate(Filter& filter, std::size_t minimumSpectrumSize) const
@@ -180,11 +153,9 @@ void LoudnessPartitionedConvolution::transformKernel(const double* taps, int len
             time[i - begin] = taps[i] * scale;
         dirtyBegin = 0;
         dirtyEnd = m;
-        fft.forward(time, asComplex(bins.data()));
         double* out = spectrum + static_cast<std::ptrdiff_t>(k) * stride;
-        toSplit(bins.data(), out, out + half, b + 1);
-        std::fill(out + b + 1, out + half, 0.0);
-        std::fill(out + half + b + 1, out + stride, 0.0);
+        fft.forward(time, asComplex(out));
+        std::fill(out + 2 * (b + 1), out + stride, 0.0);
     }
 }
 
@@ -205,8 +176,7 @@ void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor
     else
         for (int i = 0; i < n; ++i)
             time[offset + i] = static_cast<double>(src[i]) / divisor;
-    fft.forward(time, asComplex(bins.data()));
-    toSplit(bins.data(), inputSpectrum.data(), inputSpectrum.data() + half, partitionSize + 1);
+    fft.forward(time, asComplex(inputSpectrum.data()));
 }
 
 void LoudnessPartitionedConvolution::accumulate(Filter& filter) noexcept
@@ -220,9 +190,9 @@ void LoudnessPartitionedConvolution::accumulate(Filter& filter) noexcept
         double* a = filter.accumulators.data() + static_cast<std::ptrdiff_t>(slot) * stride;
         const double* h = filter.spectrum.data() + static_cast<std::ptrdiff_t>(k) * stride;
         if (fresh && k == partitionCount - 1)
-            multiplyAdd<true>(x, x + half, h, h + half, a, a + half, partitionSize + 1);
+            multiplyAdd<true>(x, h, a, partitionSize + 1);
         else
-            multiplyAdd<false>(x, x + half, h, h + half, a, a + half, partitionSize + 1);
+            multiplyAdd<false>(x, h, a, partitionSize + 1);
         if (++slot == partitionCount)
             slot = 0;
     }
@@ -240,11 +210,9 @@ void LoudnessPartitionedConvolution::accumulate(Filter& first, Filter& second) n
         const double* h0 = first.spectrum.data() + at;
         const double* h1 = second.spectrum.data() + at;
         if (fresh && k == partitionCount - 1)
-            multiplyAdd<true>(x, x + half, h0, h0 + half, a0, a0 + half, h1, h1 + half, a1, a1 + half,
-                              partitionSize + 1);
+            multiplyAdd<true>(x, h0, a0, h1, a1, partitionSize + 1);
         else
-            multiplyAdd<false>(x, x + half, h0, h0 + half, a0, a0 + half, h1, h1 + half, a1, a1 + half,
-                               partitionSize + 1);
+            multiplyAdd<false>(x, h0, a0, h1, a1, partitionSize + 1);
         if (++slot0 == partitionCount)
             slot0 = 0;
         if (++slot1 == partitionCount)
@@ -264,8 +232,11 @@ void LoudnessPartitionedConvolution::finishPiece(Filter& filter, D* dst, int off
         return;
     }
     double* time = outputBlock.data();
-    fromSplit(current, current + half, bins.data(), b + 1);
-    fft.inverse(asComplex(bins.data()), time);
+    // A finished block's accumulator is not read again before the next block overwrites it.
+    if (finishes)
+        fft.inverseOverwriting(asComplex(current), time);
+    else
+        fft.inverse(asComplex(current), time);
     double* overlap = filter.overlap.data();
     if (dst != nullptr)
         for (int i = 0; i < n; ++i)
