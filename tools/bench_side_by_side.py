@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Runs the same benchmark programs of two builds side by side and prints the ratios.
+"""Runs the same benchmark programs of two builds side by side and prints the speed-ups.
 
 Usage:
     python3 tools/bench_side_by_side.py --base <old build folder> --new <new build folder>
-        [--core 7] [--repetitions 5] [--rounds 2] [--filter REGEX] <bench> [<bench> ...]
+        [--core 7] [--repetitions 3] [--rounds 6] [--filter REGEX] <bench> [<bench> ...]
 
 <bench> names a program in <build folder>/bench/ (e.g. ryx_bench_gain_chain). Each round runs
-the old program and then the new one, each pinned to the core with taskset and repeated
---repetitions times, so both see the same machine; the figures are medians over every
-repetition of every round. Printed per benchmark and counter: the old and the new figure and
-the speed-up (new / old for rates such as "x_realtime", old / new for times and for the
-fractions "worst_*" and "mean_*"), above 1 when the new build is faster.
+the old program and the new one right after each other (in turns old first and new first), each
+pinned to the core with taskset and repeated --repetitions times, so both see the same machine.
+Printed per benchmark and counter: the medians of the old and the new figures over all rounds,
+and the speed-up as the median of the rounds' own speed-ups (new / old for rates such as
+"x_realtime", old / new for times and for the fractions "worst_*" and "mean_*"), above 1 when
+the new build is faster. Pairing the runs of a round keeps a machine that other work shares
+from deciding the ratio.
 """
 
 import argparse
@@ -40,17 +42,19 @@ def run_once(program, core, repetitions, bench_filter):
         os.unlink(path)
 
 
-def collect(runs, into):
-    """Adds every repetition's figures to into[name][figure] (lists)."""
+def collect(runs):
+    """The round's figures: per benchmark and counter, the median over the repetitions."""
+    values = {}
     for run in runs:
         if run.get("run_type") != "iteration":
             continue
-        name = run.get("run_name", run["name"])
-        figures = into.setdefault(name, {})
+        figures = values.setdefault(run.get("run_name", run["name"]), {})
         figures.setdefault("cpu_time", []).append(run["cpu_time"])
         for key, value in run.items():
             if key == "x_realtime" or key.startswith(SMALLER_IS_BETTER_PREFIXES):
                 figures.setdefault(key, []).append(value)
+    return {name: {figure: statistics.median(v) for figure, v in figures.items()}
+            for name, figures in values.items()}
 
 
 def speed_up(figure, old, new):
@@ -66,8 +70,8 @@ def main():
     parser.add_argument("--base", required=True, help="old build folder (holds bench/)")
     parser.add_argument("--new", required=True, help="new build folder (holds bench/)")
     parser.add_argument("--core", type=int, default=7)
-    parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=6)
     parser.add_argument("--filter", default="")
     parser.add_argument("benches", nargs="+")
     args = parser.parse_args()
@@ -79,24 +83,24 @@ def main():
         if missing:
             print(f"{bench}: no program at {', '.join(missing)}", file=sys.stderr)
             return 1
-        figures = {"old": {}, "new": {}}
-        for _ in range(args.rounds):
-            for side in ("old", "new"):
-                collect(run_once(programs[side], args.core, args.repetitions, args.filter), figures[side])
+        rounds = []
+        for r in range(args.rounds):
+            sides = ("old", "new") if r % 2 == 0 else ("new", "old")
+            rounds.append({side: collect(run_once(programs[side], args.core, args.repetitions, args.filter))
+                           for side in sides})
 
-        print(f"{bench} (core {args.core}, {args.rounds} x {args.repetitions} runs each, medians)")
+        print(f"{bench} (core {args.core}, {args.rounds} rounds of {args.repetitions} runs each)")
         print(f"  {'benchmark':<48} {'figure':<12} {'old':>12} {'new':>12} {'speed-up':>9}")
-        for name, old_figures in figures["old"].items():
-            new_figures = figures["new"].get(name)
-            if new_figures is None:
-                continue
-            for figure, old_values in old_figures.items():
-                if figure not in new_figures:
+        for name, old_figures in rounds[0]["old"].items():
+            for figure in old_figures:
+                pairs = [(r["old"][name][figure], r["new"][name][figure]) for r in rounds
+                         if figure in r["old"].get(name, {}) and figure in r["new"].get(name, {})]
+                if not pairs:
                     continue
-                old = statistics.median(old_values)
-                new = statistics.median(new_figures[figure])
-                print(f"  {name:<48} {figure:<12} {old:>12.4g} {new:>12.4g} "
-                      f"{speed_up(figure, old, new):>8.2f}x")
+                old = statistics.median(p[0] for p in pairs)
+                new = statistics.median(p[1] for p in pairs)
+                ratio = statistics.median(speed_up(figure, o, n) for o, n in pairs)
+                print(f"  {name:<48} {figure:<12} {old:>12.4g} {new:>12.4g} {ratio:>8.2f}x")
         print()
     return 0
 
