@@ -356,6 +356,59 @@ TEST(GainFirTracking, LinkedChannelsFollowChannelZero)
     }
 }
 
+struct KernelStep
+{
+    float reference, quelvano, outputGain;
+};
+
+TEST(GainFirSynthesis, EveryRebuildHoldsTheKernelAFreshDesignBuilds)
+{
+    // Level moves that keep the kernel (no difference: the flat kernel at any level) alternate
+    // with moves that change it; kernels seen before but not last come back too. After every
+    // step the active slot and the response must be those of a filter designed at that step.
+    const KernelStep steps[] = {
+        {70.0f, 0.0f, 0.0f},  {65.0f, 0.0f, 0.0f},  {65.0f, 6.0f, 0.0f}, {66.0f, 6.0f, 0.0f},
+        {66.0f, 0.0f, 0.0f},  {50.0f, 0.0f, 0.0f},  {50.0f, 0.0f, 3.0f}, {50.0f, 6.0f, 3.0f},
+        {52.0f, 6.0f, 3.0f},  {52.0f, 6.0f, 3.0f},  {52.0f, 0.0f, 3.0f}, {52.0f, 0.0f, 3.0f},
+        {120.0f, 9.0f, 0.0f}, {119.0f, 9.0f, 0.0f}, // the pair pinned at the grid's top edge
+    };
+    for (int phase : {0, 1})
+    {
+        FirRig rig;
+        rig.prepare(2, 22050.0, 256, phase);
+        std::vector<double> x = noise(256, 3), y(256);
+        for (const auto& step : steps)
+        {
+            rig.in.referenceSPL = step.reference;
+            rig.in.quelvano = step.quelvano;
+            rig.in.outputGain = step.outputGain;
+            // In linear phase a new kernel waits until the last fade has reached the output.
+            const int calls = 2 + (rig.fir.getLatency() + 255) / 256;
+            for (int call = 0; call < calls; ++call)
+                for (int c = 0; c < 2; ++c)
+                    rig.fir.processChannel(c, x.data(), y.data(), 256, 1.0);
+
+            FirRig fresh;
+            fresh.in = rig.in;
+            fresh.prepare(2, 22050.0, 256, phase);
+            for (int c = 0; c < 2; ++c)
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << "phase " << phase << " reference " << step.reference << " quelvano "
+                             << step.quelvano << " gain " << step.outputGain << " channel " << c);
+                const auto& running = rig.fir.getChannel(c);
+                const auto& expected = fresh.fir.getChannel(c);
+                const auto& slot = running.slots[static_cast<std::size_t>(running.activeSlot)];
+                const double* want = expected.slots[0].spectrum.data();
+                ASSERT_TRUE(std::equal(want, want + expected.slots[0].spectrum.size(), slot.spectrum.data()));
+                const auto bins = static_cast<std::size_t>(rig.fir.getResponseLength());
+                ASSERT_TRUE(std::equal(fresh.fir.getResponse(c), fresh.fir.getResponse(c) + bins,
+                                       rig.fir.getResponse(c)));
+            }
+        }
+    }
+}
+
 TEST(GainFirReporting, GainSkipsLowFrequencyChannelsAndResponsesChangeOnce)
 {
     const juce::Array<int> types{juce::AudioChannelSet::left,         juce::AudioChannelSet::right,

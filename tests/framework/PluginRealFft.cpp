@@ -101,6 +101,36 @@ TEST(PluginRealFft, UnalignedArraysGiveTheSameResult)
         EXPECT_NEAR(time[i] / n, x[i], 1e-12);
 }
 
+TEST(PluginRealFft, OverwritingInverseMatchesTheInverseAtEveryAlignment)
+{
+    for (int n : {2, 64, 100, 2048, 2880})
+        for (bool aligned : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << n << (aligned ? " aligned" : " unaligned"));
+            PluginRealFft fft;
+            ASSERT_TRUE(fft.prepare(n));
+            const auto x = randomSignal(n, static_cast<unsigned>(n) + 11);
+            // One double past a 64-byte boundary is off FFTW's SIMD alignment.
+            const int skew = aligned ? 0 : 1;
+            PluginAlignedBuffer<double> timeStore(static_cast<std::size_t>(n + 1));
+            PluginAlignedBuffer<double> binStore(static_cast<std::size_t>(n + 4));
+            double* time = timeStore.data() + skew;
+            auto* bins = reinterpret_cast<Complex*>(binStore.data() + skew);
+            std::copy(x.begin(), x.end(), time);
+            fft.forward(time, bins);
+            std::vector<double> kept(static_cast<std::size_t>(n));
+            fft.inverse(bins, kept.data());
+
+            PluginRealFft moved(std::move(fft)); // the plans move with the object
+            moved.inverseOverwriting(bins, time);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_NEAR(time[i] / n, x[static_cast<std::size_t>(i)], 1e-12) << i;
+                ASSERT_NEAR(time[i], kept[static_cast<std::size_t>(i)], 1e-12 * n) << i;
+            }
+        }
+}
+
 TEST(PluginRealFft, RejectsOddAndNonPositiveSizes)
 {
     PluginRealFft fft;

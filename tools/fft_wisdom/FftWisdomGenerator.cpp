@@ -111,7 +111,7 @@ std::string cpuDescription()
 std::string cacheKey()
 {
     std::ostringstream what;
-    what << "ryx-fft-wisdom-1\n" << fftw_version << "\n" << fftwf_version << "\n" << cpuDescription() << "\n";
+    what << "ryx-fft-wisdom-2\n" << fftw_version << "\n" << fftwf_version << "\n" << cpuDescription() << "\n";
     for (int n : doubleSizes())
         what << n << ' ';
     what << "\n";

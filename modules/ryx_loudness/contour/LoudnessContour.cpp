@@ -32,12 +32,17 @@ public:
     {
         if ((size_t)(count + n) > data.size())
             grow((size_t)(count + n));
+        // At most two runs: up to the end of the storage, then from its start.
         size_t writePos = (readPos + (size_t)count) % data.size();
-        for (int i = 0; i < n; ++i)
+        for (size_t done = 0; done < (size_t)n;)
         {
-            data[writePos] = in != nullptr ? in[i] : T(0);
-            if (++writePos == data.size())
-                writePos = 0;
+            const size_t run = std::min((size_t)n - done, data.size() - writePos);
+            if (in != nullptr)
+                std::copy(in + done, in + done + run, data.begin() + (std::ptrdiff_t)writePos);
+            else
+                std::fill_n(data.begin() + (std::ptrdiff_t)writePos, run, T(0));
+            done += run;
+            writePos = (writePos + run) % data.size();
         }
         count += n;
     }
@@ -45,12 +50,14 @@ public:
     void popTo(T* out, int n)
     {
         n = std::min(n, count);
-        for (int i = 0; i < n; ++i)
+        for (size_t done = 0; done < (size_t)n;)
         {
+            const size_t run = std::min((size_t)n - done, data.size() - readPos);
             if (out != nullptr)
-                out[i] = data[readPos];
-            if (++readPos == data.size())
-                readPos = 0;
+                std::copy(data.begin() + (std::ptrdiff_t)readPos,
+                          data.begin() + (std::ptrdiff_t)(readPos + run), out + done);
+            done += run;
+            readPos = (readPos + run) % data.size();
         }
         count -= n;
     }

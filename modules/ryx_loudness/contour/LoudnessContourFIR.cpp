@@ -159,11 +159,14 @@ void LoudnessContourFIR::design()
                           ch.slots[static_cast<std::size_t>(s)].spectrum.data());
             std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
                       ch.displaySpectrum.data());
+            ch.slotRecipes = first.slotRecipes;
+            ch.builtRecipe = first.builtRecipe;
             continue;
         }
-        synthesise(c, ch.slots[0].spectrum.data());
+        synthesise(c, recipeFor(ch.appliedParams), ch.slots[0].spectrum.data());
         std::copy(ch.slots[0].spectrum.data(), ch.slots[0].spectrum.data() + convolution.getSpectrumSize(),
                   ch.slots[1].spectrum.data());
+        ch.slotRecipes.fill(ch.builtRecipe);
     }
 }
 

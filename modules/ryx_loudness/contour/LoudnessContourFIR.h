@@ -16,7 +16,8 @@
 // The audio-thread operations allocate nothing (except growing the calibration positions) and
 // never wait; kernel synthesis (an FFT of size N for the displayed response, the partitions'
 // FFTs, and the minimum-phase conversion in phase mode 0) runs on the audio thread when the
-// parameters move.
+// parameters move and the kernel they make is not the one built last (a level change that
+// leaves the taps as they are, e.g. with no level difference, copies the last kernel).
 
 #include <ryx_loudness/contour/LoudnessContour.h>
 #include <ryx_loudness/contour/LoudnessContourFIRInputs.h>
@@ -52,6 +53,32 @@ public:
 
         /** Equal type, makeup and flat, and level, weight, gain and difference within 0.001. */
         bool matches(const KernelParams& other) const noexcept;
+    };
+
+    /** What the taps of a kernel are made of: up to four loaded kernels with their weights, the
+        flat kernel and the factors that mix and scale them. The taps are a function of it alone
+        (for one design), so two equal recipes give the same kernel bit for bit, and a kernel
+        whose recipe equals the one last built needs no synthesis. */
+    struct KernelRecipe
+    {
+        enum class Mix
+        {
+            unknown,    // equals nothing (before the first kernel)
+            silence,    // all taps 0 (no flat kernel loaded)
+            flat,       // flat x scale
+            sum,        // sum x scale
+            sumAndFlat, // (flat x (1 - share) + sum x share) x scale (gain product)
+            weighted    // share x sum + (1 - share) x flat x scale (contour product)
+        };
+        Mix mix = Mix::unknown;
+        std::array<const double*, 4> kernels{}; // the sum's terms, in the order they are added
+        std::array<double, 4> weights{};
+        int count = 0;
+        double scale = 0.0;
+        double share = 0.0;
+
+        bool operator==(const KernelRecipe& other) const noexcept;
+        bool operator!=(const KernelRecipe& other) const noexcept { return !(*this == other); }
     };
 
     /** One filter of a channel: the partition spectra of its kernel (`spectrum`) and the running
@@ -106,6 +133,10 @@ public:
         float ditherOffset = 0.0f;
         KernelParams currentParams;
         KernelParams appliedParams;
+        /** The recipe of each slot's kernel, and of the kernel last built (the one the display
+            spectrum shows). */
+        std::array<KernelRecipe, 2> slotRecipes{};
+        KernelRecipe builtRecipe;
     };
 
     LoudnessContourFIR();
@@ -166,13 +197,18 @@ public:
 
 private:
     void loadFilters();
-    /** Builds the channel's applied kernel: its displayed spectrum and its partition spectra,
-        written to `partitions`. */
-    void synthesise(int channel, double* partitions);
-    /** Writes the L taps of the kernel for `p` into `kernel` (the values beyond L are left as
-        they are). */
-    void synthesiseInto(const KernelParams& p, double* kernel);
-    void finishKernel(Channel& channel);
+    /** Builds the kernel of `recipe` for the channel: its displayed spectrum and its partition
+        spectra, written to `partitions`; the channel's built recipe becomes `recipe`. */
+    void synthesise(int channel, const KernelRecipe& recipe, double* partitions);
+    /** The recipe of the kernel for `p`. */
+    KernelRecipe recipeFor(const KernelParams& p) const;
+    /** Writes the L taps of the kernel of `recipe` into `kernel` (the values beyond L are left
+        as they are). */
+    void synthesiseInto(const KernelRecipe& recipe, double* kernel) const;
+    /** When `recipe` is that of the channel's kernel last built, makes sure slot `slot` holds
+        that kernel (a copy from the other slot at most) and marks the response changed; false
+        (and nothing done) otherwise. */
+    bool reuseBuiltKernel(Channel& channel, int slot, const KernelRecipe& recipe);
     void trackParameters(int channel, bool build);
     void computeTargets(int channel, const LoudnessContourFIRInputs& in);
     void smooth(int channel, bool linked, const LoudnessContourFIRInputs& in);

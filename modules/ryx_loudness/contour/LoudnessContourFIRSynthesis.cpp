@@ -1,5 +1,7 @@
 // Kernel synthesis by level: interpolation of the loaded kernels, the flat mix, the gain, the
-// optional minimum-phase conversion and the transform into the spectrum the convolution uses.
+// optional minimum-phase conversion and the transform into the spectrum the convolution uses. A
+// kernel is first described by its recipe (which loaded kernels, weights and factors make it);
+// a kernel whose recipe equals the channel's last one is copied instead of built again.
 
 #include <ryx_loudness/contour/LoudnessContourFIR.h>
 #include <ryx_loudness/framework/PluginSpectrumFunctions.h>
@@ -16,31 +18,25 @@ double factor(double db)
     return std::isinf(db) && db < 0.0 ? 0.0 : std::pow(10.0, db / 20.0);
 }
 
-/** Up to four kernels with their weights, summed tap by tap in their order from 0. A term of
-    weight 0 (or without a kernel) is left out: adding its zero products would not change the
-    sum of finite taps. */
-struct WeightedSum
-{
-    const double* kernels[4] = {};
-    double weights[4] = {};
-    int count = 0;
+using Recipe = LoudnessContourFIR::KernelRecipe;
 
-    void add(const double* kernel, double weight) noexcept
+/** Adds a term of up to four to the recipe's sum. A term of weight 0 (or without a kernel) is
+    left out: adding its zero products would not change the sum of finite taps. */
+void addTerm(Recipe& recipe, const double* kernel, double weight) noexcept
+{
+    if (kernel != nullptr && weight != 0.0)
     {
-        if (kernel != nullptr && weight != 0.0)
-        {
-            kernels[count] = kernel;
-            weights[count] = weight;
-            ++count;
-        }
+        recipe.kernels[static_cast<std::size_t>(recipe.count)] = kernel;
+        recipe.weights[static_cast<std::size_t>(recipe.count)] = weight;
+        ++recipe.count;
     }
-};
+}
 
 /** out[i] = mix(i, sum over the terms of kernel[i] * weight) for i < n, one pass over the taps.
     The sum starts from 0.0 and adds the terms in order, as separate passes over the taps
     would. */
 template <int count, typename Mix>
-void mixTerms(double* __restrict out, const WeightedSum& terms, int n, Mix mix) noexcept
+void mixTerms(double* __restrict out, const Recipe& terms, int n, Mix mix) noexcept
 {
     const double* k[4] = {terms.kernels[0], terms.kernels[1], terms.kernels[2], terms.kernels[3]};
     const double w[4] = {terms.weights[0], terms.weights[1], terms.weights[2], terms.weights[3]};
@@ -59,7 +55,7 @@ void mixTerms(double* __restrict out, const WeightedSum& terms, int n, Mix mix) 
     }
 }
 
-template <typename Mix> void mixTerms(double* out, const WeightedSum& terms, int n, Mix mix) noexcept
+template <typename Mix> void mixTerms(double* out, const Recipe& terms, int n, Mix mix) noexcept
 {
     switch (terms.count)
     {
@@ -111,24 +107,34 @@ double gainOf(const LoudnessContourFIR::ContourState& state, int set, int index)
 }
 } // namespace
 
-void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
+bool LoudnessContourFIR::KernelRecipe::operator==(const KernelRecipe& o) const noexcept
 {
-    const int n = kernelLength;
-    const double* flat = kernelOrNull(kernelTables().flatState, 0, 0);
-    if (flat == nullptr)
+    if (mix == Mix::unknown || mix != o.mix || count != o.count || scale != o.scale || share != o.share)
+        return false;
+    for (int t = 0; t < count; ++t)
+        if (kernels[static_cast<std::size_t>(t)] != o.kernels[static_cast<std::size_t>(t)] ||
+            weights[static_cast<std::size_t>(t)] != o.weights[static_cast<std::size_t>(t)])
+            return false;
+    return true;
+}
+
+LoudnessContourFIR::KernelRecipe LoudnessContourFIR::recipeFor(const KernelParams& p) const
+{
+    using Mix = KernelRecipe::Mix;
+    KernelRecipe recipe;
+    if (kernelOrNull(kernelTables().flatState, 0, 0) == nullptr)
     {
-        std::fill(kernel, kernel + n, 0.0);
-        return;
+        recipe.mix = Mix::silence;
+        return recipe;
     }
     const int type = std::clamp(p.type, 0, kLoudnessContourTypeCount - 1);
     const ContourState& state = kernelTables().states[static_cast<std::size_t>(type)];
 
     if (p.flat)
     {
-        const double g = factor(p.gain);
-        for (int i = 0; i < n; ++i)
-            kernel[i] = flat[i] * g;
-        return;
+        recipe.mix = Mix::flat;
+        recipe.scale = factor(p.gain);
+        return recipe;
     }
 
     if constexpr (isGainProduct())
@@ -149,8 +155,18 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
         gridPosition(columnLevel, cb, fc);
         const int ra1 = std::min(ra + 1, 10), cb1 = std::min(cb + 1, 10);
 
+        // Then the flat mix by the difference and the gain.
+        const double v = std::abs(c) * 0.5;
+        recipe.scale = factor(p.gain);
+        if (v <= 0.0)
+        {
+            recipe.mix = Mix::flat;
+            return recipe;
+        }
+        recipe.mix = v >= 1.0 ? Mix::sum : Mix::sumAndFlat;
+        recipe.share = v >= 1.0 ? 0.0 : v;
+
         // Bilinear interpolation on the grid, corners of weight 0 left out.
-        WeightedSum corners;
         const struct
         {
             int row, column;
@@ -160,19 +176,7 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
                      {ra1, cb, fr * (1 - fc)},
                      {ra1, cb1, fr * fc}};
         for (const auto& cell : cells)
-            corners.add(kernelOrNull(state, 0, cell.row * 11 + cell.column), cell.weight);
-
-        // Then the flat mix by the difference and the gain, in the same pass.
-        const double v = std::abs(c) * 0.5;
-        const double g = factor(p.gain);
-        if (v >= 1.0)
-            mixTerms(kernel, corners, n, [g](int, double sum) { return sum * g; });
-        else if (v <= 0.0)
-            for (int i = 0; i < n; ++i)
-                kernel[i] = flat[i] * g;
-        else
-            mixTerms(kernel, corners, n,
-                     [g, v, flat](int i, double sum) { return (flat[i] * (1.0 - v) + sum * v) * g; });
+            addTerm(recipe, kernelOrNull(state, 0, cell.row * 11 + cell.column), cell.weight);
     }
     else
     {
@@ -191,44 +195,65 @@ void LoudnessContourFIR::synthesiseInto(const KernelParams& p, double* kernel)
             fraction = (p.level - 10.0 * k) / 10.0;
         }
         const double flatGain = p.makeup ? gainOf(kernelTables().flatState, 0, 0) : 0.0;
-        const double fg = factor(p.gain + flatGain);
+        recipe.scale = factor(p.gain + flatGain);
         const double w = p.weight;
         if (w == 0.0 || std::abs(w) < 0.001)
         {
-            for (int i = 0; i < n; ++i)
-                kernel[i] = flat[i] * fg;
-            return;
+            recipe.mix = Mix::flat;
+            return recipe;
         }
         const int set = w >= 0.0 ? 0 : 1;
         const double g0 = p.makeup ? gainOf(state, set, i0) : 0.0;
         const double g1 = p.makeup ? gainOf(state, set, i1) : 0.0;
-        WeightedSum levelsSum;
-        levelsSum.add(kernelOrNull(state, set, i0), (1.0 - fraction) * factor(p.gain + g0));
-        levelsSum.add(kernelOrNull(state, set, i1), fraction * factor(p.gain + g1));
-        const double aw = std::abs(w);
-        mixTerms(kernel, levelsSum, n,
-                 [aw, fg, flat](int i, double sum) { return aw * sum + (1.0 - aw) * (flat[i] * fg); });
+        recipe.mix = Mix::weighted;
+        recipe.share = std::abs(w);
+        addTerm(recipe, kernelOrNull(state, set, i0), (1.0 - fraction) * factor(p.gain + g0));
+        addTerm(recipe, kernelOrNull(state, set, i1), fraction * factor(p.gain + g1));
     }
+    return recipe;
+}
+
+void LoudnessContourFIR::synthesiseInto(const KernelRecipe& recipe, double* kernel) const
+{
+    using Mix = KernelRecipe::Mix;
+    const int n = kernelLength;
+    const double* flat = kernelOrNull(kernelTables().flatState, 0, 0);
+    const double g = recipe.scale;
+    const double share = recipe.share;
+    if (flat == nullptr || recipe.mix == Mix::silence || recipe.mix == Mix::unknown)
+        std::fill(kernel, kernel + n, 0.0);
+    else if (recipe.mix == Mix::flat)
+        for (int i = 0; i < n; ++i)
+            kernel[i] = flat[i] * g;
+    else if (recipe.mix == Mix::sum)
+        mixTerms(kernel, recipe, n, [g](int, double sum) { return sum * g; });
+    else if (recipe.mix == Mix::sumAndFlat)
+        mixTerms(kernel, recipe, n,
+                 [g, share, flat](int i, double sum) { return (flat[i] * (1.0 - share) + sum * share) * g; });
+    else
+        mixTerms(kernel, recipe, n,
+                 [g, share, flat](int i, double sum) { return share * sum + (1.0 - share) * (flat[i] * g); });
 }
 
 void LoudnessContourFIR::synthesiseKernelTaps(const KernelParams& params, double* out, bool applyPhaseMode)
 {
     if (kernelLength == 0)
         return;
-    synthesiseInto(params, kernelWork.data());
+    synthesiseInto(recipeFor(params), kernelWork.data());
     if (applyPhaseMode && phaseMode == 0)
         makeMinimumPhase(minimumPhaseWorkspace, kernelWork.data(), kernelLength, sampleRate, 1000.0);
     std::copy(kernelWork.data(), kernelWork.data() + kernelLength, out);
 }
 
-void LoudnessContourFIR::synthesise(int c, double* partitions)
+void LoudnessContourFIR::synthesise(int c, const KernelRecipe& recipe, double* partitions)
 {
     if (channels.empty() || kernelLength == 0)
         return;
     Channel& ch = channels[static_cast<std::size_t>(c)];
     double* kernel = kernelWork.data();
     // The N-point transform reads the taps beyond L as well: they are zero (see kernelWork).
-    synthesiseInto(ch.appliedParams, kernel);
+    synthesiseInto(recipe, kernel);
+    ch.builtRecipe = recipe;
     if (phaseMode == 0)
         makeMinimumPhase(minimumPhaseWorkspace, kernel, kernelLength, sampleRate, 1000.0);
     analyser.getFft().forwardPacked(kernel, ch.displaySpectrum.data());

@@ -225,21 +225,54 @@ void LoudnessContourFIR::buildInto(int c, bool linked)
         convolution.copyState(ch.slots[static_cast<std::size_t>(ch.activeSlot)], target);
     ch.appliedParams = ch.currentParams;
     const Channel& first = channels.front();
+    const auto slot = static_cast<std::size_t>(idle);
     if (linked && c != 0 && ch.appliedParams.matches(first.appliedParams))
     {
-        std::copy(first.slots[static_cast<std::size_t>(idle)].spectrum.data(),
-                  first.slots[static_cast<std::size_t>(idle)].spectrum.data() + convolution.getSpectrumSize(),
-                  target.spectrum.data());
-        std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
-                  ch.displaySpectrum.data());
-        writeResponse(ch, &first);
+        // Channel 0's kernel of the same slot, with its display spectrum and response.
+        const KernelRecipe& recipe = first.slotRecipes[slot];
+        if (recipe != first.builtRecipe || !reuseBuiltKernel(ch, idle, recipe))
+        {
+            std::copy(first.slots[slot].spectrum.data(),
+                      first.slots[slot].spectrum.data() + convolution.getSpectrumSize(),
+                      target.spectrum.data());
+            std::copy(first.displaySpectrum.data(), first.displaySpectrum.data() + paddedSize,
+                      ch.displaySpectrum.data());
+            ch.slotRecipes[slot] = recipe;
+            ch.builtRecipe = first.builtRecipe;
+            writeResponse(ch, &first);
+        }
     }
     else
     {
-        synthesise(c, target.spectrum.data());
-        writeResponse(ch);
+        const KernelRecipe recipe = recipeFor(ch.appliedParams);
+        if (!reuseBuiltKernel(ch, idle, recipe))
+        {
+            synthesise(c, recipe, target.spectrum.data());
+            ch.slotRecipes[slot] = recipe;
+            writeResponse(ch);
+        }
     }
     ch.pending = true;
+}
+
+bool LoudnessContourFIR::reuseBuiltKernel(Channel& ch, int slot, const KernelRecipe& recipe)
+{
+    // The kernel last built lies in the slot it was built into, and the display spectrum and
+    // the response show it: the same recipe again needs at most a copy of its spectra.
+    if (recipe != ch.builtRecipe)
+        return false;
+    const auto s = static_cast<std::size_t>(slot);
+    const auto other = static_cast<std::size_t>(1 - slot);
+    if (ch.slotRecipes[s] != recipe)
+    {
+        if (ch.slotRecipes[other] != recipe)
+            return false;
+        const double* from = ch.slots[other].spectrum.data();
+        std::copy(from, from + convolution.getSpectrumSize(), ch.slots[s].spectrum.data());
+        ch.slotRecipes[s] = recipe;
+    }
+    ch.responseChanged = true;
+    return true;
 }
 
 void LoudnessContourFIR::trackParameters(int k, bool build)

@@ -7,54 +7,51 @@ namespace ryx
 {
 namespace
 {
+// The per-bin passes are compiled twice where the compiler can dispatch at run time: for AVX2
+// and for the base instruction set, chosen when the program loads. Both round alike: AVX2 only
+// widens the vectors (FMA is not enabled, so no multiply-add is fused). ThreadSanitizer
+// instruments the dispatch function, which runs before its runtime exists: one version there.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RYX_CONVOLUTION_PASS __attribute__((target_clones("avx2", "default")))
+#else
+#define RYX_CONVOLUTION_PASS
+#endif
+
 std::complex<double>* asComplex(double* p) noexcept
 {
     return reinterpret_cast<std::complex<double>*>(p);
 }
 
-/** Interleaved complex values (re, im pairs) into separate real and imaginary arrays. */
-void toSplit(const double* interleaved, double* __restrict re, double* __restrict im, int n) noexcept
+/** a += x h for n complex values (re, im pairs), bin by bin (a overlaps neither x nor h); with
+    `assign` a := x h, the same values as adding them to zeros. */
+template <bool assign>
+RYX_CONVOLUTION_PASS void multiplyAdd(const double* __restrict x, const double* __restrict h,
+                                      double* __restrict a, int n) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < 2 * n; j += 2)
     {
-        re[j] = interleaved[2 * j];
-        im[j] = interleaved[2 * j + 1];
-    }
-}
-
-void fromSplit(const double* re, const double* im, double* __restrict interleaved, int n) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        interleaved[2 * j] = re[j];
-        interleaved[2 * j + 1] = im[j];
-    }
-}
-
-/** a += x h, bin by bin, on split complex arrays (the arrays of a overlap neither x nor h). */
-void multiplyAdd(const double* __restrict xr, const double* __restrict xi, const double* __restrict hr,
-                 const double* __restrict hi, double* __restrict ar, double* __restrict ai, int n) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        ar[j] += xr[j] * hr[j] - xi[j] * hi[j];
-        ai[j] += xr[j] * hi[j] + xi[j] * hr[j];
+        const double re = x[j] * h[j] - x[j + 1] * h[j + 1];
+        const double im = x[j] * h[j + 1] + x[j + 1] * h[j];
+        a[j] = assign ? re : a[j] + re;
+        a[j + 1] = assign ? im : a[j + 1] + im;
     }
 }
 
 /** The same for two filters of one input: a0 += x h0 and a1 += x h1 in one pass. */
-void multiplyAdd(const double* __restrict xr, const double* __restrict xi, const double* __restrict hr0,
-                 const double* __restrict hi0, double* __restrict ar0, double* __restrict ai0,
-                 const double* __restrict hr1, const double* __restrict hi1, double* __restrict ar1,
-                 double* __restrict ai1, int n) noexcept
+template <bool assign>
+RYX_CONVOLUTION_PASS void multiplyAdd(const double* __restrict x, const double* __restrict h0,
+                                      double* __restrict a0, const double* __restrict h1,
+                                      double* __restrict a1, int n) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < 2 * n; j += 2)
     {
-        const double r = xr[j], i = xi[j];
-        ar0[j] += r * hr0[j] - i * hi0[j];
-        ai0[j] += r * hi0[j] + i * hr0[j];
-        ar1[j] += r * hr1[j] - i * hi1[j];
-        ai1[j] += r * hi1[j] + i * hr1[j];
+        const double r = x[j], i = x[j + 1];
+        const double re0 = r * h0[j] - i * h0[j + 1], im0 = r * h0[j + 1] + i * h0[j];
+        const double re1 = r * h1[j] - i * h1[j + 1], im1 = r * h1[j + 1] + i * h1[j];
+        a0[j] = assign ? re0 : a0[j] + re0;
+        a0[j + 1] = assign ? im0 : a0[j + 1] + im0;
+        a1[j] = assign ? re1 : a1[j] + re1;
+        a1[j + 1] = assign ? im1 : a1[j + 1] + im1;
     }
 }
 
@@ -89,21 +86,22 @@ void LoudnessPartitionedConvolution::prepare(int newPartitionSize, int newKernel
     // The last partition may hold B + 1 taps: a piece of at most B samples convolved with it
     // still fits the 2B-point transform without wrapping.
     partitionCount = std::max(1, (kernelLength - 1 + partitionSize - 1) / partitionSize);
-    half = paddedToSimdStride(partitionSize + 1);
-    stride = 2 * half;
+    stride = paddedToSimdStride(2 * (partitionSize + 1));
     fft.prepare(2 * partitionSize);
     timeBlock.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * partitionSize)));
+    outputBlock.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * partitionSize)));
+    dirtyBegin = dirtyEnd = 0;
     inputSpectrum.allocate(static_cast<std::size_t>(stride));
-    bins.allocate(static_cast<std::size_t>(paddedToSimdStride(2 * (partitionSize + 1))));
 }
 
 void LoudnessPartitionedConvolution::release() noexcept
 {
     fft.release();
     timeBlock.release();
+    outputBlock.release();
+    dirtyBegin = dirtyEnd = 0;
     inputSpectrum.release();
-    bins.release();
-    partitionSize = partitionCount = kernelLength = stride = half = 0;
+    partitionSize = partitionCount = kernelLength = stride = 0;
 }
 
 void LoudnessPartitionedConvolution::allocate(Filter& filter, std::size_t minimumSpectrumSize) const
@@ -153,11 +151,11 @@ void LoudnessPartitionedConvolution::transformKernel(const double* taps, int len
         std::fill(time, time + m, 0.0);
         for (int i = begin; i < end; ++i)
             time[i - begin] = taps[i] * scale;
-        fft.forward(time, asComplex(bins.data()));
+        dirtyBegin = 0;
+        dirtyEnd = m;
         double* out = spectrum + static_cast<std::ptrdiff_t>(k) * stride;
-        toSplit(bins.data(), out, out + half, b + 1);
-        std::fill(out + b + 1, out + half, 0.0);
-        std::fill(out + half + b + 1, out + stride, 0.0);
+        fft.forward(time, asComplex(out));
+        std::fill(out + 2 * (b + 1), out + stride, 0.0);
     }
 }
 
@@ -165,8 +163,12 @@ template <typename S>
 void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor, int offset, int n) noexcept
 {
     double* time = timeBlock.data();
-    std::fill(time, time + offset, 0.0);
-    std::fill(time + offset + n, time + 2 * partitionSize, 0.0);
+    // The transform keeps its input, so the block is zero but for what was written last (the
+    // previous piece or a kernel partition): clear what of that this piece does not overwrite.
+    std::fill(time + dirtyBegin, time + std::max(dirtyBegin, std::min(dirtyEnd, offset)), 0.0);
+    std::fill(time + std::min(dirtyEnd, std::max(dirtyBegin, offset + n)), time + dirtyEnd, 0.0);
+    dirtyBegin = offset;
+    dirtyEnd = offset + n;
     // x / 1 is x: the usual divisor needs no division.
     if (divisor == 1.0)
         for (int i = 0; i < n; ++i)
@@ -174,18 +176,23 @@ void LoudnessPartitionedConvolution::transformPiece(const S* src, double divisor
     else
         for (int i = 0; i < n; ++i)
             time[offset + i] = static_cast<double>(src[i]) / divisor;
-    fft.forward(time, asComplex(bins.data()));
-    toSplit(bins.data(), inputSpectrum.data(), inputSpectrum.data() + half, partitionSize + 1);
+    fft.forward(time, asComplex(inputSpectrum.data()));
 }
 
 void LoudnessPartitionedConvolution::accumulate(Filter& filter) noexcept
 {
     const double* x = inputSpectrum.data();
+    // The first piece of a block is the first to reach the block P - 1 ahead, whose accumulator
+    // (the one finished last) it overwrites instead of adding to zeros.
+    const bool fresh = filter.position == 0;
     for (int k = 0, slot = filter.block; k < partitionCount; ++k)
     {
         double* a = filter.accumulators.data() + static_cast<std::ptrdiff_t>(slot) * stride;
         const double* h = filter.spectrum.data() + static_cast<std::ptrdiff_t>(k) * stride;
-        multiplyAdd(x, x + half, h, h + half, a, a + half, partitionSize + 1);
+        if (fresh && k == partitionCount - 1)
+            multiplyAdd<true>(x, h, a, partitionSize + 1);
+        else
+            multiplyAdd<false>(x, h, a, partitionSize + 1);
         if (++slot == partitionCount)
             slot = 0;
     }
@@ -194,6 +201,7 @@ void LoudnessPartitionedConvolution::accumulate(Filter& filter) noexcept
 void LoudnessPartitionedConvolution::accumulate(Filter& first, Filter& second) noexcept
 {
     const double* x = inputSpectrum.data();
+    const bool fresh = first.position == 0; // both filters stand at the same position
     for (int k = 0, slot0 = first.block, slot1 = second.block; k < partitionCount; ++k)
     {
         const auto at = static_cast<std::ptrdiff_t>(k) * stride;
@@ -201,8 +209,10 @@ void LoudnessPartitionedConvolution::accumulate(Filter& first, Filter& second) n
         double* a1 = second.accumulators.data() + static_cast<std::ptrdiff_t>(slot1) * stride;
         const double* h0 = first.spectrum.data() + at;
         const double* h1 = second.spectrum.data() + at;
-        multiplyAdd(x, x + half, h0, h0 + half, a0, a0 + half, h1, h1 + half, a1, a1 + half,
-                    partitionSize + 1);
+        if (fresh && k == partitionCount - 1)
+            multiplyAdd<true>(x, h0, a0, h1, a1, partitionSize + 1);
+        else
+            multiplyAdd<false>(x, h0, a0, h1, a1, partitionSize + 1);
         if (++slot0 == partitionCount)
             slot0 = 0;
         if (++slot1 == partitionCount)
@@ -221,9 +231,12 @@ void LoudnessPartitionedConvolution::finishPiece(Filter& filter, D* dst, int off
         filter.position = offset + n;
         return;
     }
-    double* time = timeBlock.data();
-    fromSplit(current, current + half, bins.data(), b + 1);
-    fft.inverse(asComplex(bins.data()), time);
+    double* time = outputBlock.data();
+    // A finished block's accumulator is not read again before the next block overwrites it.
+    if (finishes)
+        fft.inverseOverwriting(asComplex(current), time);
+    else
+        fft.inverse(asComplex(current), time);
     double* overlap = filter.overlap.data();
     if (dst != nullptr)
         for (int i = 0; i < n; ++i)
@@ -233,8 +246,8 @@ void LoudnessPartitionedConvolution::finishPiece(Filter& filter, D* dst, int off
         filter.position = offset + n;
         return;
     }
+    // The finished accumulator is next written by the first piece of the next block.
     std::copy(time + b, time + 2 * b, overlap);
-    std::fill(current, current + stride, 0.0);
     filter.block = (filter.block + 1) % partitionCount;
     filter.position = 0;
 }
@@ -292,3 +305,5 @@ template void LoudnessPartitionedConvolution::process(const float*, double, int,
 template void LoudnessPartitionedConvolution::process(const double*, double, int, Filter&, double*, Filter&,
                                                       double*) noexcept;
 } // namespace ryx
+
+#undef RYX_CONVOLUTION_PASS

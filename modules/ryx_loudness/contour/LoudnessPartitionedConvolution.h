@@ -35,8 +35,7 @@ public:
     struct Filter
     {
         /** The partitions' spectra, one after the other at getPartitionStride() values each
-            (the real parts of bins 0 .. B, then from half the stride on their imaginary parts),
-            pre-scaled by 1 / 2B; zero beyond getSpectrumSize(). */
+            (bins 0 .. B as re, im pairs), pre-scaled by 1 / 2B; zero beyond getSpectrumSize(). */
         PluginAlignedBuffer<double> spectrum;
         /** Spectra of the next P output blocks (same layout), the current block's first. */
         PluginAlignedBuffer<double> accumulators;
@@ -62,8 +61,8 @@ public:
     int getPartitionSize() const noexcept { return partitionSize; }
     int getPartitionCount() const noexcept { return partitionCount; }
     int getKernelLength() const noexcept { return kernelLength; }
-    /** Values per partition spectrum: twice B + 1 rounded up to the SIMD stride (split real
-        and imaginary parts). */
+    /** Values per partition spectrum: twice B + 1 (re, im pairs) rounded up to the SIMD
+        stride. */
     int getPartitionStride() const noexcept { return stride; }
     /** P times the stride: the values of a filter's spectrum that are in use. */
     int getSpectrumSize() const noexcept { return partitionCount * stride; }
@@ -107,13 +106,13 @@ private:
              double* secondOut) noexcept;
 
     PluginRealFft fft;
-    PluginAlignedBuffer<double> timeBlock;
-    PluginAlignedBuffer<double> inputSpectrum; // split like a partition spectrum
-    PluginAlignedBuffer<double> bins;          // the transform's interleaved bins 0 .. B
+    PluginAlignedBuffer<double> timeBlock;     // 2B transform input: one piece, zeros elsewhere
+    PluginAlignedBuffer<double> outputBlock;   // 2B transform output of a finished accumulator
+    PluginAlignedBuffer<double> inputSpectrum; // the piece's bins 0 .. B, laid out like a partition
     int partitionSize = 0;
-    int half = 0; // offset of the imaginary parts in a split spectrum
     int partitionCount = 0;
     int kernelLength = 0;
     int stride = 0;
+    int dirtyBegin = 0, dirtyEnd = 0; // where the time block may hold values other than 0
 };
 } // namespace ryx

@@ -5,6 +5,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace ryx
@@ -96,6 +97,7 @@ template <typename Real>
 PluginRealFftCore<Real>::PluginRealFftCore(PluginRealFftCore&& other) noexcept
     : forwardPlan(std::exchange(other.forwardPlan, nullptr))
     , inversePlan(std::exchange(other.inversePlan, nullptr))
+    , overwritingInversePlan(std::exchange(other.overwritingInversePlan, nullptr))
     , size(std::exchange(other.size, 0))
     , timeScratch(std::move(other.timeScratch))
     , spectrumScratch(std::move(other.spectrumScratch))
@@ -110,6 +112,7 @@ PluginRealFftCore<Real>& PluginRealFftCore<Real>::operator=(PluginRealFftCore&& 
         release();
         forwardPlan = std::exchange(other.forwardPlan, nullptr);
         inversePlan = std::exchange(other.inversePlan, nullptr);
+        overwritingInversePlan = std::exchange(other.overwritingInversePlan, nullptr);
         size = std::exchange(other.size, 0);
         timeScratch = std::move(other.timeScratch);
         spectrumScratch = std::move(other.spectrumScratch);
@@ -142,8 +145,10 @@ template <typename Real> bool PluginRealFftCore<Real>::prepare(int newSize)
         forwardPlan = Fftw<Real>::planForward(newSize, timeScratch.data(), spectrumScratch.data(), flags);
         inversePlan = Fftw<Real>::planInverse(newSize, spectrumScratch.data(), timeScratch.data(),
                                               flags | FFTW_PRESERVE_INPUT);
+        overwritingInversePlan = Fftw<Real>::planInverse(newSize, spectrumScratch.data(), timeScratch.data(),
+                                                         flags | FFTW_DESTROY_INPUT);
     }
-    if (forwardPlan == nullptr || inversePlan == nullptr)
+    if (forwardPlan == nullptr || inversePlan == nullptr || overwritingInversePlan == nullptr)
     {
         release();
         return false;
@@ -156,16 +161,16 @@ template <typename Real> bool PluginRealFftCore<Real>::prepare(int newSize)
 
 template <typename Real> void PluginRealFftCore<Real>::release() noexcept
 {
-    if (forwardPlan != nullptr || inversePlan != nullptr)
+    if (forwardPlan != nullptr || inversePlan != nullptr || overwritingInversePlan != nullptr)
     {
         const std::lock_guard<std::mutex> lock(plannerMutex());
-        if (forwardPlan != nullptr)
-            Fftw<Real>::destroy(forwardPlan);
-        if (inversePlan != nullptr)
-            Fftw<Real>::destroy(inversePlan);
+        for (void* plan : {forwardPlan, inversePlan, overwritingInversePlan})
+            if (plan != nullptr)
+                Fftw<Real>::destroy(plan);
     }
     forwardPlan = nullptr;
     inversePlan = nullptr;
+    overwritingInversePlan = nullptr;
     size = 0;
     timeScratch.release();
     spectrumScratch.release();
@@ -195,9 +200,22 @@ void PluginRealFftCore<Real>::forward(const Real* time, std::complex<Real>* spec
 template <typename Real>
 void PluginRealFftCore<Real>::inverse(const std::complex<Real>* spectrum, Real* time) noexcept
 {
+    // The plan keeps its input: the spectrum is only read.
+    runInverse(inversePlan, const_cast<std::complex<Real>*>(spectrum), time);
+}
+
+template <typename Real>
+void PluginRealFftCore<Real>::inverseOverwriting(std::complex<Real>* spectrum, Real* time) noexcept
+{
+    runInverse(overwritingInversePlan, spectrum, time);
+}
+
+template <typename Real>
+void PluginRealFftCore<Real>::runInverse(void* plan, std::complex<Real>* spectrum, Real* time) noexcept
+{
     if (!isPrepared())
         return;
-    auto* in = const_cast<std::complex<Real>*>(spectrum);
+    std::complex<Real>* in = spectrum;
     if (!Fftw<Real>::aligned(spectrum))
     {
         std::copy(spectrum, spectrum + size / 2 + 1, spectrumScratch.data());
@@ -205,10 +223,10 @@ void PluginRealFftCore<Real>::inverse(const std::complex<Real>* spectrum, Real* 
     }
     if (Fftw<Real>::aligned(time))
     {
-        Fftw<Real>::inverse(inversePlan, in, time);
+        Fftw<Real>::inverse(plan, in, time);
         return;
     }
-    Fftw<Real>::inverse(inversePlan, in, timeScratch.data());
+    Fftw<Real>::inverse(plan, in, timeScratch.data());
     std::copy(timeScratch.data(), timeScratch.data() + size, time);
 }
 

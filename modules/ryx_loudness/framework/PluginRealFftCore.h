@@ -51,6 +51,10 @@ public:
         unchanged and the arrays must not overlap. */
     void inverse(const std::complex<Real>* spectrum, Real* time) noexcept;
 
+    /** The same inverse transform for a spectrum that is not needed afterwards: its values are
+        left undefined, which spares the copy that keeping them takes. */
+    void inverseOverwriting(std::complex<Real>* spectrum, Real* time) noexcept;
+
     /** The process-wide lock around FFTW's planners. Held by prepare() and release(); any other
         code that makes or destroys FFTW plans must hold it. */
     static std::mutex& plannerMutex() noexcept;
@@ -65,8 +69,13 @@ protected:
     std::complex<Real>* getSpectrumScratch() noexcept { return spectrumScratch.data(); }
 
 private:
+    /** An inverse transform with `plan` (through the scratch arrays where an array is not
+        aligned). */
+    void runInverse(void* plan, std::complex<Real>* spectrum, Real* time) noexcept;
+
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
+    void* overwritingInversePlan = nullptr;
     int size = 0;
     PluginAlignedBuffer<Real> timeScratch;
     PluginAlignedBuffer<std::complex<Real>> spectrumScratch;

@@ -188,14 +188,14 @@ bool makeMinimumPhase(PluginFftWorkspace& workspace, double* kernel, int length,
     // unfolded quefrencies 0 and M / 2 are halved after it.
     const float invM = 1.0f / static_cast<float>(m);
     logMagnitudes(time, floor, 2.0f * invM, bins, binCount);
-    fft.inverse(bins, time);
+    fft.inverseOverwriting(bins, time);
     time[0] *= 0.5f;
     time[half] *= 0.5f;
     std::fill(time + half + 1, time + m, 0.0f);
 
     fft.forward(time, bins);
     complexExponentials(bins, binCount);
-    fft.inverse(bins, time);
+    fft.inverseOverwriting(bins, time);
     const double scale = 1.0 / m;
     for (int i = 0; i < length; ++i)
         kernel[i] = static_cast<double>(time[i]) * scale;
