@@ -10,7 +10,7 @@
 // "worst_cpu" by the thread's CPU time (what the code costs, whatever else the machine runs) and
 // "worst_wall" by the clock on the wall (it also counts time the thread was not running);
 // "mean_cpu" is the mean callback and "x_realtime" the seconds of audio per second of CPU time.
-// Run it beside an older build with tools/bench_side_by_side.py, or pinned on its own:
+// Run it beside an older build with bench/compare_builds.py, or pinned on its own:
 //     taskset -c 7 build-bench/bench/ryx_bench_gain_callbacks --benchmark_repetitions=5
 
 #include "EngineChainBench.h"
