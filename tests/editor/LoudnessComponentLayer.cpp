@@ -47,16 +47,18 @@ juce::Colour layerPixel(const juce::Image& layer, int x, int y)
     return layer.getPixelAt(x, layer.getHeight() - 1 - y);
 }
 
-/** The count of pixels that differ between two layers. */
-int differingPixels(const juce::Image& a, const juce::Image& b)
+/** The area of the pixels that differ between two layers, in layer rows (empty when none does). */
+juce::Rectangle<int> differingArea(const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
-        return a.getWidth() * a.getHeight();
-    int count = 0;
+        return a.getBounds().getUnion(b.getBounds());
+    juce::Rectangle<int> area;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return count;
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                area = area.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                      : area.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+    return area;
 }
 } // namespace
 
@@ -68,6 +70,9 @@ TEST_F(EditorTest, ComponentLayerRepaintsTheInvalidatedAreaAsAWholePaintWould)
     box.setBounds(100, 120, 60, 40);
     content.addAndMakeVisible(box);
     test::pump(100);
+    // The starting layer is a whole paint of the editor as it stands once its set-up messages
+    // have run (on a loaded machine some may still come after the first paint).
+    content.repaint();
     gl.renderer->paintPendingComponentLayer();
     const auto before = gl.renderer->getComponentLayer();
     ASSERT_TRUE(before.isValid());
@@ -86,7 +91,8 @@ TEST_F(EditorTest, ComponentLayerRepaintsTheInvalidatedAreaAsAWholePaintWould)
     content.repaint();
     gl.renderer->paintPendingComponentLayer();
     const auto whole = gl.renderer->getComponentLayer();
-    EXPECT_EQ(differingPixels(partial, whole), 0);
+    EXPECT_TRUE(differingArea(partial, whole).isEmpty())
+        << "differing pixels in " << differingArea(partial, whole).toString();
     content.removeChildComponent(&box);
 }
 

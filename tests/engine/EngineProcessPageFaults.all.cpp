@@ -4,8 +4,8 @@
 // block without a trip into the kernel. The thread's own minor-fault counter is read around each
 // block. Code the process runs for the first time faults its pages in once whatever the engine
 // does, so a first engine runs the chain for a moment before the measured one is made. Under
-// AddressSanitizer the count means nothing (the shadow memory of every fresh page
-// faults in on first use), so the test skips itself there.
+// AddressSanitizer and ThreadSanitizer the count means nothing (the shadow memory of every fresh
+// page faults in on first use), so the test skips itself there.
 
 #include <ryx_loudness/engine/Loudness.h>
 
@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <random>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RYX_TEST_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RYX_TEST_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RYX_TEST_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RYX_TEST_SHADOW_MEMORY 1
 #endif
 #endif
 
@@ -60,8 +60,8 @@ long faultsFromTheFirstBlock(ryx::Loudness& engine, int seconds)
 
 TEST(EngineProcessPageFaults, DefaultChainNoneFromTheFirstBlock)
 {
-#ifdef RYX_TEST_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer's shadow memory faults in on first use";
+#ifdef RYX_TEST_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizer's shadow memory faults in on first use";
 #endif
     {
         ryx::Loudness codeWarmUp;
@@ -75,3 +75,4 @@ TEST(EngineProcessPageFaults, DefaultChainNoneFromTheFirstBlock)
     // A re-prepare for the same format keeps (or maps again) what the blocks write.
     EXPECT_EQ(faultsFromTheFirstBlock(engine, 2), 0) << "after a second prepare";
 }
+#undef RYX_TEST_SHADOW_MEMORY
