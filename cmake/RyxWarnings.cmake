@@ -8,7 +8,8 @@ if(RYX_SANITIZE)
                                                     -fno-sanitize-recover=undefined)
     target_link_options(ryx_sanitizers INTERFACE -fsanitize=address,undefined)
 elseif(RYX_TSAN)
-    target_compile_options(ryx_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    # -Wno-tsan: GCC cannot instrument standalone fences; the ones it warns about are Boost.Asio's.
+    target_compile_options(ryx_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
     target_link_options(ryx_sanitizers INTERFACE -fsanitize=thread)
 endif()
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <dlfcn.h>
 #include <link.h>
 
@@ -14,7 +14,7 @@ namespace ryx::test
 {
 void keepGraphicsDriversLoaded()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*)
         {
@@ -91,14 +91,23 @@ bool OpenGLTestWindow::runOnRenderThread(std::function<void()> job, int timeoutM
         impl->context.triggerRepaint();
         messageManager->runDispatchLoopUntil(5);
     }
-    if (impl->finished.load() != before)
+    if (impl->finished.load() == before)
     {
-        keepGraphicsDriversLoaded();
-        return true;
+        // Not yet taken: it never runs. Taken: the render thread is running it, so wait for the
+        // end (a slow machine may take longer than the time-out to make the context).
+        {
+            const std::lock_guard<std::mutex> lock(impl->mutex);
+            if (impl->pending != nullptr)
+            {
+                impl->pending = nullptr;
+                return false;
+            }
+        }
+        while (impl->finished.load() == before)
+            messageManager->runDispatchLoopUntil(5);
     }
-    const std::lock_guard<std::mutex> lock(impl->mutex);
-    impl->pending = nullptr;
-    return false;
+    keepGraphicsDriversLoaded();
+    return true;
 }
 
 juce::OpenGLContext& OpenGLTestWindow::getContext() noexcept

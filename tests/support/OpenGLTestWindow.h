@@ -10,10 +10,12 @@
 
 namespace ryx::test
 {
-/** In builds with AddressSanitizer: keeps the Mesa driver libraries (".../dri/...") that OpenGL
-    contexts have loaded mapped until the process ends. Mesa unloads them when the display
-    closes, and what they hold then shows as unnamed leaks in the report at exit; kept, their
-    data stays a root. OpenGLTestWindow calls it once a context has rendered. Any thread. */
+/** In builds with AddressSanitizer or ThreadSanitizer: keeps the Mesa driver libraries
+    (".../dri/...") that OpenGL contexts have loaded mapped until the process ends. Mesa unloads
+    them when the display closes; under AddressSanitizer what they hold then shows as unnamed
+    leaks in the report at exit (kept, their data stays a root), and ThreadSanitizer stops the
+    process when a library its suppressions name is unloaded. OpenGLTestWindow calls it once a
+    context has rendered, and every test executable before JUCE closes the display. Any thread. */
 void keepGraphicsDriversLoaded();
 
 class OpenGLTestWindow
@@ -30,7 +32,8 @@ public:
     OpenGLTestWindow& operator=(const OpenGLTestWindow&) = delete;
 
     /** Runs `job` on the render thread with the context current, pumping the message loop until
-        it has run; false when it did not run within `timeoutMs`. Message thread. */
+        it has run; false when the render thread did not start it within `timeoutMs` (a job it
+        started is waited for to its end). Message thread. */
     bool runOnRenderThread(std::function<void()> job, int timeoutMs = 10000);
 
     juce::OpenGLContext& getContext() noexcept;

@@ -1,6 +1,7 @@
 // Entry point of every test executable: a private temporary HOME (the engine writes per-user
 // settings and must never touch the real ones), JUCE's message manager, then GoogleTest.
 
+#include "support/OpenGLTestWindow.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,12 @@ class JuceEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juceInit.reset(); }
+    void TearDown() override
+    {
+        // Closing JUCE's display unloads the graphics drivers that the tests' contexts loaded.
+        ryx::test::keepGraphicsDriversLoaded();
+        juceInit.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
