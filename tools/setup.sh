@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache lld
     juce-modules-source juce-tools
     libboost1.81-dev libsoxr-dev libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
