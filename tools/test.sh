@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration into build/ (our code with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test once, headless under a
-# virtual X display. Arguments are passed to ctest (e.g. -L engine). The last line gives the
-# wall time of each phase.
+# virtual X display; then builds the gain product's suites without a GUI and the limiter suite
+# into build-tsan/ (our code and JUCE with ThreadSanitizer) and runs them again there. Arguments
+# are passed to every ctest run (e.g. -L engine). RYX_TSAN_PHASE=0 leaves the ThreadSanitizer
+# run out. The last line gives the wall time of each phase.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -35,3 +37,20 @@ run_tests() {
     xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
 }
 phase "tests (ASan/UBSan)" run_tests "$@"
+
+[ "${RYX_TSAN_PHASE:-1}" = "0" ] && exit 0
+
+# ThreadSanitizer: any report fails the test that made it; tools/tsan.supp lists what lies wholly
+# outside our code. What ryx_core_tests builds: the gain product's suites without a GUI and its
+# self tests, and the limiter product's own suite.
+phase "tsan configure" bash "$root/tools/configure.sh" tsan
+phase "tsan build" cmake --build "$root/build-tsan" -j"$(nproc)" --target ryx_core_tests
+export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=3"
+run_tsan_tests() {
+    cd "$root/build-tsan"
+    xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" \
+        -L '^(framework|engine|contour|processor|tests)$' -R '^gain\.' "$@" || return 1
+    xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" \
+        -L '^limiter$' "$@"
+}
+phase "tests (TSan)" run_tsan_tests "$@"

@@ -291,13 +291,15 @@ TEST_F(EditorCaptureFramesTest, AFrameThatEndsEarlyStillEndsTheRequestAndNoFrame
     }
     ASSERT_TRUE(frames.isRendering());
 
-    // No render thread answers: the request is withdrawn after its time-out. (The editor's first
-    // component-layer paint, which a request paints first, is done before the clock starts.)
+    // No render thread answers: the request is withdrawn after its time-out instead of waiting
+    // for ever. (The editor's first component-layer paint, which a request paints first, is done
+    // before the clock starts; the bound leaves room for a paint on a slow, loaded machine or
+    // under ThreadSanitizer.)
     if (auto* renderer = capture.editor->getOpenGLRenderer())
         renderer->paintPendingComponentLayer();
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE(frames.waitForCaptureFrame(0.2));
-    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 5000u);
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 30000u);
 
     // A frame that returns early (its scope ends right away) still ends the request.
     std::atomic<bool> stop{false};
