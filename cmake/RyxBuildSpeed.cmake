@@ -20,10 +20,6 @@ include_guard(GLOBAL)
 
 set(RYX_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity translation unit of our targets (0: one per target)")
 option(RYX_PRECOMPILED_HEADERS "Precompile JUCE's and GoogleTest's headers for our targets" ON)
-# The test configuration (tools/configure.sh) compiles the test executables themselves (not the code they test) at
-# -O0: a test source takes less than half the time to compile, and what a test spends its time
-# in is the module's code, which keeps the build type's optimisation.
-set(RYX_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for test executables and their precompiled header (e.g. -O0)")
 
 set(ryx_pch_common
     <juce_audio_utils/juce_audio_utils.h>
@@ -65,7 +61,6 @@ function(ryx_make_pch_holder name kind)
             find_package(GTest CONFIG REQUIRED)
         endif()
         target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
-        target_compile_options(${name} PRIVATE ${RYX_TEST_COMPILE_OPTIONS})
         target_precompile_headers(${name} PRIVATE ${ryx_pch_common} <gtest/gtest.h> <gmock/gmock.h>)
     endif()
 endfunction()
@@ -93,7 +88,6 @@ function(ryx_fast_target target kind)
             find_package(GTest CONFIG REQUIRED)
         endif()
         target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
-        target_compile_options(${target} PRIVATE ${RYX_TEST_COMPILE_OPTIONS})
     endif()
     if(NOT RYX_PRECOMPILED_HEADERS)
         return()

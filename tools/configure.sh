@@ -5,7 +5,6 @@
 #   configure.sh tsan [args]  build-tsan/: our code and JUCE with ThreadSanitizer, no
 #                             deliverables and no benchmarks (target ryx_core_tests builds the
 #                             suites without a GUI).
-# Both compile the test executables themselves at -O0 and everything they test at -O1.
 # Extra arguments go to CMake. Re-running it keeps an existing folder and only updates its
 # settings.
 set -euo pipefail
@@ -20,4 +19,4 @@ fi
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-    "${flavour[@]}" -DRYX_TEST_COMPILE_OPTIONS=-O0 -DRYX_BUILD_BENCH=OFF "$@" >/dev/null
+    "${flavour[@]}" -DRYX_BUILD_BENCH=OFF "$@" >/dev/null

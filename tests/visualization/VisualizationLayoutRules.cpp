@@ -247,6 +247,27 @@ TEST(ValueRangeRules, GrowsFastShrinksSlowly)
     EXPECT_GT(-glideFor({-60.0f, 0.0f}, {-40.0f, -20.0f}, 900).second / 20.0f, 0.95f);
 }
 
+TEST(ValueRangeRules, AReachedTargetStaysExactWhateverTheFrameInterval)
+{
+    // A frame late by a loaded machine must not move a range that already reached its target:
+    // the cached axis image is keyed on these values to the bit.
+    for (const LoudnessValueRange& range :
+         {LoudnessValueRange{-60.0f, 0.0f}, LoudnessValueRange{-23.3f, -12.7f},
+          LoudnessValueRange{-35.1f, 6.0f}, LoudnessValueRange{-100.0f, -70.0f}})
+        for (const double interval : {0.001, 1.0, 16.0, 47.0, 120.0, 333.0, 1000.0, 2500.0})
+        {
+            LoudnessRangeUpdateState state;
+            state.autoRange = true;
+            state.step = -inf;
+            state.lastUpdateMs = 1000.0;
+            state.nowMs = 1000.0 + interval;
+            LoudnessValueRange displayed = range, target = range;
+            updateValueRange(range.first, range.second, displayed, target, false, state);
+            EXPECT_EQ(displayed, range)
+                << range.first << " .. " << range.second << " after " << interval << " ms";
+        }
+}
+
 TEST(ValueRangeRules, DragFreezesTheDisplayedRange)
 {
     const auto frozen = glideFor({-40.0f, -20.0f}, {-60.0f, 0.0f}, 200, true);

@@ -76,8 +76,10 @@ void updateValueRange(float low, float high, LoudnessValueRange& displayed, Loud
         const auto slow = static_cast<float>(std::exp(-dt / kRangeShrinkSeconds));
         const float kLow = target.first < displayed.first ? fast : slow;
         const float kHigh = target.second > displayed.second ? fast : slow;
-        const float newLow = (1.0f - kLow) * target.first + kLow * displayed.first;
-        const float newHigh = (1.0f - kHigh) * target.second + kHigh * displayed.second;
+        // Written as a move towards the target, a range that has reached it stays exactly
+        // there whatever the time step (the weighted sum can round it off by one step).
+        const float newLow = target.first + kLow * (displayed.first - target.first);
+        const float newHigh = target.second + kHigh * (displayed.second - target.second);
         if (std::isfinite(newLow))
             displayed.first = newLow;
         if (std::isfinite(newHigh))
