@@ -32,9 +32,12 @@ phase build cmake --build "$root/build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+headless_ctest() { # headless_ctest <ctest arguments>...: in the current build folder
+    xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@"
+}
 run_tests() {
     cd "$root/build"
-    xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
+    headless_ctest --no-tests=error "$@"
 }
 phase "tests (ASan/UBSan)" run_tests "$@"
 
@@ -48,9 +51,11 @@ phase "tsan build" cmake --build "$root/build-tsan" -j"$(nproc)" --target ryx_co
 export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=3"
 run_tsan_tests() {
     cd "$root/build-tsan"
-    xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" \
-        -L '^(framework|engine|contour|processor|tests)$' -R '^gain\.' "$@" || return 1
-    xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" \
-        -L '^limiter$' "$@"
+    # Arguments narrow both selections, and one of them may then hold no test (-L framework has
+    # none of the limiter suite): only the full run insists on tests.
+    local empty=error
+    [ $# -gt 0 ] && empty=ignore
+    headless_ctest --no-tests=$empty -L '^(framework|engine|contour|processor|tests)$' -R '^gain\.' "$@" || return 1
+    headless_ctest --no-tests=$empty -L '^limiter$' "$@"
 }
 phase "tests (TSan)" run_tsan_tests "$@"
