@@ -140,6 +140,44 @@ TEST(GainFirRender, ConvolutionEqualsDirectConvolutionForAnyCallPattern)
     }
 }
 
+TEST(GainFirRender, LevelMovesThatKeepTheKernelChangeNoOutputBeforeOrAfterANewKernel)
+{
+    // Without a level difference every level keeps the flat kernel, so a filter whose level
+    // moves in every call (fading each time to a slot with the same kernel) gives what a
+    // filter with a held level gives; so it does once both take a real kernel, fading to it
+    // from the same running state. Both channels, linked (type 5) and not, in both phase modes.
+    for (int phase : {0, 1})
+        for (int type : {0, 5})
+        {
+            FirRig moving, held;
+            for (FirRig* r : {&moving, &held})
+            {
+                r->in.loudnessType = type;
+                r->prepare(2, 22050.0, 256, phase);
+            }
+            const auto x = noise(256, 4);
+            std::vector<double> a(256), b(256);
+            for (int call = 0; call < 100; ++call)
+            {
+                // The level rests for forty calls first: the moving filter's fades (long ones in
+                // linear phase) have then all run out, and both take the new kernel in the same
+                // call.
+                moving.in.referenceSPL = call < 20 ? 83.0f + static_cast<float>(call % 7) : 83.0f;
+                for (FirRig* r : {&moving, &held})
+                    r->in.quelvano = call < 60 ? 0.0f : 6.0f;
+                for (int c = 0; c < 2; ++c)
+                {
+                    moving.fir.processChannel(c, x.data(), a.data(), 256, 1.0);
+                    held.fir.processChannel(c, x.data(), b.data(), 256, 1.0);
+                    for (std::size_t i = 0; i < a.size(); ++i)
+                        ASSERT_NEAR(a[i], b[i], 1e-12) << "phase " << phase << " type " << type << " call "
+                                                       << call << " channel " << c << " at " << i;
+                }
+            }
+            EXPECT_EQ(moving.fir.getChannel(0).appliedParams.difference, 6.0f);
+        }
+}
+
 TEST(GainFirRender, FloatAndDoubleEntriesAgreeAndDivisorScales)
 {
     FirRig a, b;

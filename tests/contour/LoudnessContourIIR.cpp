@@ -149,6 +149,72 @@ TEST(LoudnessContourIIR, KWeightingInterleavedEqualsEachChannelBitForBit)
     }
 }
 
+TEST(LoudnessContourIIR, KWeightingMonoPairEqualsEachFilterBitForBit)
+{
+    // Two one-channel K-weighting filters of one rate run side by side give exactly what each
+    // gives on its own, call after call (empty calls too), with and without a divisor; a
+    // partner of another design, rate or channel count, or the filter itself, is refused and
+    // nothing is written.
+    struct Partner
+    {
+        int type;
+        double rate;
+        int channels;
+        bool pairs;
+    };
+    const Partner partners[] = {
+        {1, 48000.0, 1, true},  {1, 44100.0, 1, false}, {1, 48000.0, 2, false},
+        {2, 48000.0, 1, false}, {7, 48000.0, 1, false},
+    };
+    std::mt19937 rng(11);
+    std::normal_distribution<float> gauss(0.0f, 0.3f);
+    for (const Partner& partner : partners)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << partner.type << " rate " << partner.rate << " channels "
+                                        << partner.channels);
+        auto left = prepared(1, 48000.0, 1), right = prepared(partner.type, partner.rate, partner.channels);
+        auto leftAlone = prepared(1, 48000.0, 1), rightAlone = prepared(1, 48000.0, 1);
+        for (int call = 0; call < 20; ++call)
+        {
+            const int frames = call == 5 ? 0 : 1 + (int)(rng() % 300);
+            const double divisor = call % 3 == 0 ? 0.7 : 1.0;
+            std::vector<float> x((size_t)frames), y((size_t)frames);
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                x[i] = gauss(rng);
+                y[i] = gauss(rng);
+            }
+            std::vector<double> xOut(x.size(), 5.0), yOut(y.size(), 5.0);
+            ASSERT_EQ(
+                left->processMonoPair(*right, x.data(), xOut.data(), y.data(), yOut.data(), frames, divisor),
+                partner.pairs);
+            // Paired with itself a filter would take two hops into one state.
+            std::vector<double> selfOut(x.size(), 5.0);
+            ASSERT_FALSE(left->processMonoPair(*left, x.data(), selfOut.data(), y.data(), selfOut.data(),
+                                               frames, divisor));
+            EXPECT_EQ(selfOut, std::vector<double>(x.size(), 5.0));
+            if (!partner.pairs)
+            {
+                EXPECT_EQ(xOut, std::vector<double>(x.size(), 5.0));
+                EXPECT_EQ(yOut, std::vector<double>(y.size(), 5.0));
+                // Nothing of the refused call stays in the state either.
+                left->processChannel(0, x.data(), xOut.data(), frames, divisor);
+            }
+            std::vector<double> xWant(x.size()), yWant(y.size());
+            leftAlone->processChannel(0, x.data(), xWant.data(), frames, divisor);
+            rightAlone->processChannel(0, y.data(), yWant.data(), frames, divisor);
+            for (int i = 0; i < frames; ++i)
+            {
+                ASSERT_EQ(xOut[(size_t)i], xWant[(size_t)i]) << "call " << call << " frame " << i;
+                if (partner.pairs)
+                {
+                    ASSERT_EQ(yOut[(size_t)i], yWant[(size_t)i]) << "call " << call << " frame " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(LoudnessContourIIR, KWeightingStagesEqualTheStandard)
 {
     // ITU-R BS.1770 Tables 1 and 2 (48 kHz).

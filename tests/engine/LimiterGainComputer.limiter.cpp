@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace ryx
@@ -178,6 +180,56 @@ TEST(LimiterGainComputer, RampSamplesTakeTenToTheirDecibelsOverTwenty)
             }
         }
         EXPECT_EQ(reached, db);
+    }
+}
+
+TEST(LimiterGainComputer, RampsAreTheSameInEveryVectorWidth)
+{
+    // The ramp computed eight samples at a time (AVX2, where the processor has it), four at a
+    // time and one by one gives the same samples to the bit: ramps that rise and fall, stop at
+    // the target inside the hop or not, of every length around the vector widths.
+    struct Case
+    {
+        float from;
+        float rate; ///< dB per second
+        int samples;
+    };
+    const Case cases[] = {{-6.0f, 480.0f, hopLength}, {2.0f, 480.0f, hopLength}, {-0.05f, 480.0f, 13},
+                          {0.07f, 4800.0f, 29},       {-30.0f, 48000.0f, 17},    {1.0f, 960.0f, 8},
+                          {-1.0f, 960.0f, 16},        {-3.0f, 48.0f, 7},         {4.0f, 2400.0f, 1}};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> samples(-1.0f, 1.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "from " << c.from << " rate " << c.rate << " samples " << c.samples);
+        Fixture wide, base;
+        for (float& v : wide.dry)
+            v = samples(rng);
+        base.dry = wide.dry;
+        base.context.wideVectors = false;
+        float reached[2];
+        int k = 0;
+        for (Fixture* f : {&wide, &base})
+        {
+            f->settings.rateMode = 2;
+            f->settings.releaseRate = c.rate;
+            f->state.appliedGain = c.from;
+            LimiterChannelHop h;
+            h.level = -20.0f;
+            h.target = -20.0f; // target gain 0 dB
+            h.ring = &f->ring;
+            reached[k++] =
+                LimiterGainComputer::process<float>(f->settings, h, f->state, f->state, f->context,
+                                                    f->readouts, f->dry.data(), f->out.data(), c.samples);
+        }
+        ASSERT_NE(wide.readouts.gainStep, 0.0f);
+        EXPECT_EQ(reached[0], reached[1]);
+        for (int i = 0; i < c.samples; ++i)
+        {
+            const float a = wide.out[static_cast<size_t>(i)], b = base.out[static_cast<size_t>(i)];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i << ": " << a << " != " << b;
+        }
     }
 }
 

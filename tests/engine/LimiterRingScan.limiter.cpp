@@ -154,7 +154,8 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
     // Random rings, read rows, stage times (shorter than a hop, beyond the ring, attack longer
     // or shorter than the look-ahead), loudness and peak types, with and without the sidechain,
     // several stages planned one after another on one channel; each plan through the ring's
-    // own getValue, through the table ring that reads runs, and the row-by-row reference.
+    // own getValue, through the table ring that reads runs, through the columns (with the
+    // widest vectors the processor has and with the base ones), and the row-by-row reference.
     std::mt19937 rng(2024);
     constexpr int hop = 64;
     std::uniform_int_distribution<int> rowCounts(1, 40), types(0, 11), stageCounts(1, 4);
@@ -185,20 +186,21 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
         columns.follow(table, rows);
         const LimiterTableRing columnRing(table, rows, &columns);
 
-        LimiterStageContext reference, viaValues, viaRuns, viaColumns;
-        for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns})
+        LimiterStageContext reference, viaValues, viaRuns, viaColumns, viaNarrowColumns;
+        for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns, &viaNarrowColumns})
         {
             c->reset(rows + 2);
             c->beginChannel();
         }
         reference.ring = viaValues.ring = &testRing;
         viaRuns.ring = &tableRing;
-        viaColumns.ring = &columnRing;
+        viaColumns.ring = viaNarrowColumns.ring = &columnRing;
+        viaNarrowColumns.wideVectors = false;
         const bool sidechain = rng() % 2 == 0;
         const int readRow = std::uniform_int_distribution<int>(0, rows - 1)(rng);
         static const float gains[] = {0.0f, -0.0f, -4.5f, 2.0f};
         const float gain = gains[rng() % 4];
-        float targets[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        float targets[5] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
         const int stages = stageCounts(rng);
         for (int s = 0; s < stages; ++s)
         {
@@ -214,9 +216,9 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
             const float ceiling = rng() % 3 == 0 ? threshold : levels(rng);
             const float lookahead = time();
             const float attack = time();
-            bool results[4];
+            bool results[5];
             int k = 0, n = 0, a = 0;
-            for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns})
+            for (LimiterStageContext* c : {&reference, &viaValues, &viaRuns, &viaColumns, &viaNarrowColumns})
             {
                 c->type = type;
                 c->channel = channel;
@@ -234,9 +236,12 @@ TEST(LimiterRingScan, PlanEqualsTheRowByRowScanBitForBit)
                              << "round " << round << " stage " << s << " type " << type << " rows " << rows
                              << " read " << readRow << " n/a samples " << lookahead << "/" << attack
                              << " sidechain " << sidechain;
-            for (int j = 1; j < 4; ++j)
+            for (int j = 1; j < 5; ++j)
             {
-                const LimiterStageContext& c = j == 1 ? viaValues : j == 2 ? viaRuns : viaColumns;
+                const LimiterStageContext& c = j == 1   ? viaValues
+                                               : j == 2 ? viaRuns
+                                               : j == 3 ? viaColumns
+                                                        : viaNarrowColumns;
                 ASSERT_EQ(results[j], results[0]) << why << " form " << j;
                 ASSERT_EQ(bitsOf(targets[j]), bitsOf(targets[0])) << why << " form " << j;
                 ASSERT_EQ(bitsOf(c.bestSlope), bitsOf(reference.bestSlope)) << why << " form " << j;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ryx
 {
@@ -337,6 +339,88 @@ TEST(LoudnessMeter, MeterBuiltFromADonorReadsLikeAFreshOne)
     feed(fresh, {&quiet, &quiet}, 1.0);
     for (int type = 0; type < 12; ++type)
         EXPECT_EQ(again.getValue(0, type, false), fresh.getValue(0, type, false)) << type;
+}
+
+TEST(LoudnessMeter, AllChannelsAtOnceReadLikeChannelByChannel)
+{
+    // A hop of every channel at once (whose states are fed two at a time side by side) gives
+    // exactly the values of the same hop fed channel after channel, through hops that do and
+    // do not end with a gating block, for every kind, now and accumulated: with one to five
+    // channels, a silent (null) channel, the per-channel and the linked kinds, another
+    // weighting (whose filters do not run in pairs), unweighted integrated values and adaptive
+    // windows.
+    struct Case
+    {
+        int channels;
+        int hop;
+        int mask;
+        int weighting;
+        bool contourless;
+        bool adaptive;
+        int silentChannel;
+    };
+    constexpr int all = (1 << 12) - 1;
+    constexpr int momentary = 1 << LOUDNESS_WINDOW_MOMENTARY;
+    constexpr int peaks = (1 << LOUDNESS_WINDOW_TRUE_PEAK) | (1 << LOUDNESS_WINDOW_PEAK_LINKED);
+    constexpr int integrated = (1 << LOUDNESS_WINDOW_INTEGRATED) | (1 << LOUDNESS_WINDOW_RMS);
+    constexpr int linkedOnly =
+        (1 << LOUDNESS_WINDOW_SHORT_TERM_LINKED) | (1 << LOUDNESS_WINDOW_INTEGRATED_LINKED);
+    const Case cases[] = {
+        {2, kHop, all, 0, false, false, -1},
+        {2, 512, all, 0, false, true, -1},
+        {3, 1000, all, 0, false, false, 2},
+        {5, 256, momentary | peaks, 0, false, false, 1},
+        {1, kHop, all, 0, false, false, -1},
+        {4, 700, integrated, 3, true, false, -1},
+        {2, kHop, integrated | peaks, 3, false, false, 0},
+        {4, kHop, linkedOnly, 0, false, true, 3},
+        {2, 333, 0, 0, false, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, hop " << c.hop << ", mask " << c.mask
+                                        << ", weighting " << c.weighting << ", silent " << c.silentChannel);
+        const int frames = (int)(4.5 * kRate);
+        std::vector<std::vector<float>> signals;
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            auto x = sine(frames, 0.6 / (ch + 1), 300.0 + 450.0 * ch, (size_t)(97 * ch));
+            // A stretch of silence for the gates and the adaptive windows.
+            std::fill(x.begin() + (int)(1.5 * kRate), x.begin() + (int)(2.2 * kRate), 0.0f);
+            signals.push_back(std::move(x));
+        }
+        LoudnessMeter byChannel, atOnce;
+        for (LoudnessMeter* m : {&byChannel, &atOnce})
+        {
+            ASSERT_TRUE(m->init(c.channels, kRate, LOUDNESS_WINDOW_ALL, c.hop, std::nullopt, nullptr));
+            m->setKindMask(c.mask);
+            m->setWeightingIndex(c.weighting);
+            m->setContourlessIntegrated(c.contourless);
+            m->setAdaptiveEdges(c.adaptive);
+        }
+        std::vector<const float*> hops((size_t)c.channels);
+        for (int pos = 0, hop = 0; pos + c.hop <= frames; pos += c.hop, ++hop)
+        {
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                hops[(size_t)ch] = ch == c.silentChannel ? nullptr : signals[(size_t)ch].data() + pos;
+                byChannel.addFrames(ch, hops[(size_t)ch], c.hop);
+            }
+            atOnce.addFrames(hops.data(), c.hop);
+            if (hop % 7 != 0 && pos + 2 * c.hop <= frames)
+                continue;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int type = 0; type < 12; ++type)
+                    for (const bool accumulated : {false, true})
+                    {
+                        const float want = byChannel.getValue(ch, type, accumulated);
+                        const float got = atOnce.getValue(ch, type, accumulated);
+                        ASSERT_TRUE(std::memcmp(&want, &got, sizeof want) == 0)
+                            << "hop " << hop << " channel " << ch << " type " << type << " accumulated "
+                            << accumulated << ": " << got << " != " << want;
+                    }
+        }
+    }
 }
 
 TEST(LoudnessMeter, WindowSettingsInSamples)

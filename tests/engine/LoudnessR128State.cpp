@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -548,6 +550,87 @@ TEST(LoudnessR128State, WithoutWindowSumsMomentaryValuesReadTheRing)
         EXPECT_NEAR(a, b, 1e-6) << pos;
     }
     EXPECT_EQ(integrated(*unfed), integrated(*withSums));
+}
+
+TEST(LoudnessR128State, PairedFeedsMeasureLikeTwoFeeds)
+{
+    // Two one-channel states fed as a pair read exactly what each reads fed alone, hop after
+    // hop: at one point of their gating blocks (side by side, K-weighting filters together),
+    // one block apart or at another point (fed one after the other), with other modes, another
+    // weighting or the pass-through on one of them, and one hop in one call.
+    struct Case
+    {
+        int hop;
+        size_t lead; ///< frames the second state took before the pair feeds start
+        int secondMode;
+        int secondWeighting;
+        bool secondPassThrough;
+    };
+    constexpr int peakMode = kMeasureMode | LOUDNESS_R128_MODE_SAMPLE_PEAK;
+    const Case cases[] = {
+        {512, 0, peakMode, 0, false},
+        {480, 0, kMeasureMode, 0, false},
+        {1000, 0, LOUDNESS_R128_MODE_INTEGRATED, 0, false},
+        {512, 0, peakMode, 3, false},
+        {512, 0, peakMode, 0, true},
+        {512, 4800, peakMode, 0, false},
+        {512, 100, peakMode, 0, false},
+        {48000 * 5, 0, peakMode, 0, false},
+    };
+    const auto x = test::programmeNoise(1, 48000.0, 5.0, 3);
+    const auto y = test::programmeNoise(1, 48000.0, 5.0, 4);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "hop " << c.hop << " lead " << c.lead << " mode " << c.secondMode
+                                        << " weighting " << c.secondWeighting);
+        auto first = LoudnessR128State::create(1, 48000, peakMode, 512);
+        auto second = LoudnessR128State::create(1, 48000, c.secondMode, 512);
+        auto firstAlone = LoudnessR128State::create(1, 48000, peakMode, 512);
+        auto secondAlone = LoudnessR128State::create(1, 48000, c.secondMode, 512);
+        for (LoudnessR128State* st : {second.get(), secondAlone.get()})
+        {
+            st->setWeightingIndex(c.secondWeighting);
+            st->setPassThrough(c.secondPassThrough);
+            st->addFrames(y.data(), c.lead, 1.0);
+        }
+        const size_t frames = x.size() - c.lead;
+        const auto bits = [](double v)
+        {
+            std::uint64_t b;
+            std::memcpy(&b, &v, sizeof b);
+            return b;
+        };
+        for (size_t pos = 0; pos < frames; pos += (size_t)c.hop)
+        {
+            const size_t n = std::min((size_t)c.hop, frames - pos);
+            const double divisor = pos % 3 == 0 ? 1.0 : 0.8;
+            int results[2] = {-1, -1};
+            LoudnessR128State::addFramesPair(*first, x.data() + pos, *second, y.data() + c.lead + pos, n,
+                                             divisor, results);
+            ASSERT_EQ(results[0], firstAlone->addFrames(x.data() + pos, n, divisor));
+            ASSERT_EQ(results[1], secondAlone->addFrames(y.data() + c.lead + pos, n, divisor));
+            for (const auto& [paired, alone] :
+                 {std::pair(first.get(), firstAlone.get()), std::pair(second.get(), secondAlone.get())})
+            {
+                ASSERT_EQ(bits(paired->getBlockSamplePeak(0)), bits(alone->getBlockSamplePeak(0))) << pos;
+                ASSERT_EQ(bits(paired->getBlockTruePeak(0)), bits(alone->getBlockTruePeak(0))) << pos;
+                ASSERT_EQ(paired->getGatedBlockCount(), alone->getGatedBlockCount()) << pos;
+                double want = 0.0, got = 0.0;
+                ASSERT_EQ(paired->loudnessMomentary(&got), alone->loudnessMomentary(&want));
+                ASSERT_EQ(bits(got), bits(want)) << pos;
+                ASSERT_EQ(paired->integratedLoudness(&got), alone->integratedLoudness(&want));
+                ASSERT_EQ(bits(got), bits(want)) << pos;
+                if ((paired->getMode() & LOUDNESS_R128_MODE_LOUDNESS_RANGE) ==
+                    LOUDNESS_R128_MODE_LOUDNESS_RANGE)
+                {
+                    ASSERT_EQ(paired->loudnessShortTerm(&got), alone->loudnessShortTerm(&want));
+                    ASSERT_EQ(bits(got), bits(want)) << pos;
+                    ASSERT_EQ(paired->loudnessRange(&got), alone->loudnessRange(&want));
+                    ASSERT_EQ(bits(got), bits(want)) << pos;
+                }
+            }
+        }
+    }
 }
 
 TEST(LoudnessR128State, WeightingSelection)

@@ -168,6 +168,12 @@ void LoudnessContour::processInterleaved(const float* src, float* dst, int frame
         passThrough(src, dst, frames * numChannels, divisor);
 }
 
+bool LoudnessContour::processMonoPair(LoudnessContour&, const float*, double*, const float*, double*, int,
+                                      double)
+{
+    return false;
+}
+
 void LoudnessContour::processChannel(int, const double* src, double* dst, int frames, double divisor)
 {
     if (numChannels > 0)

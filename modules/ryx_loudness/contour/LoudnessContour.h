@@ -78,6 +78,14 @@ public:
     virtual void processInterleaved(const float* src, double* dst, int frames, double divisor);
     virtual void processInterleaved(const float* src, float* dst, int frames, double divisor);
 
+    /** Two filters of one channel each side by side: this filter over `frames` samples of `src`
+        into `dst`, and `other` over `otherSrc` into `otherDst`, giving the numbers
+        processInterleaved gives on each. False, and nothing done, where the two cannot run
+        together (other designs or coefficients, more channels, `other` this filter itself);
+        the base class never can. */
+    virtual bool processMonoPair(LoudnessContour& other, const float* src, double* dst, const float* otherSrc,
+                                 double* otherDst, int frames, double divisor);
+
     /** One channel's contiguous samples (0 <= channel < channel count, not validated). */
     virtual void processChannel(int channel, const double* src, double* dst, int frames, double divisor);
     virtual void processChannel(int channel, const double* src, float* dst, int frames, double divisor);

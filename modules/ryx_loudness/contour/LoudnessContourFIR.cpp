@@ -119,6 +119,7 @@ void LoudnessContourFIR::design()
         ch.pending = false;
         ch.faded = true;
         ch.fadeTail = 0;
+        ch.twinSlots = true; // equal kernels (below) and equal, empty running states
 
         int channelType = -1;
         if (channelTypes != nullptr && c < channelTypes->size())

@@ -118,7 +118,12 @@ public:
         int activeSlot = 0;
         bool pending = false; // the idle slot holds a kernel the next call fades in
         bool faded = false;   // the last call convolved both slots
-        int fadeTail = 0;     // samples for which the delayed fade weight has not yet settled
+        /** The idle slot holds the active slot's kernel and, as far as the output can tell, its
+            running state: a fade between them convolves only the active slot (both outputs are
+            the same numbers) and the idle slot's own state is not kept up. Its state is copied
+            from the active slot before it takes another kernel. */
+        bool twinSlots = false;
+        int fadeTail = 0; // samples for which the delayed fade weight has not yet settled
         bool lowFrequency = false;
         bool responseChanged = false;
         PluginAlignedBuffer<double> displaySpectrum; // packed order, padded size
@@ -209,6 +214,12 @@ private:
         that kernel (a copy from the other slot at most) and marks the response changed; false
         (and nothing done) otherwise. */
     bool reuseBuiltKernel(Channel& channel, int slot, const KernelRecipe& recipe);
+    /** When `recipe` is the active slot's and the kernel last built, and the idle slot's state
+        is that of the active slot (copied when the last call ran one slot, or twin slots), makes
+        the idle slot a twin of the active one (a copy of the spectra at most); false (and
+        nothing done) otherwise. `first` is the kernel channel 0 built for a linked channel, or
+        null. */
+    bool twinActiveKernel(Channel& channel, const KernelRecipe& recipe, const Channel* first);
     void trackParameters(int channel, bool build);
     void computeTargets(int channel, const LoudnessContourFIRInputs& in);
     void smooth(int channel, bool linked, const LoudnessContourFIRInputs& in);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ryx
 {
@@ -92,7 +93,14 @@ void LoudnessContourFIR::process(int channel, const S* src, D* dst, int frames, 
         {
             double* out0 = fadeOutput0.data();
             double* out1 = fadeOutput1.data();
-            convolution.process(in, divisor, n, ch.slots[0], out0, ch.slots[1], out1);
+            if (ch.twinSlots)
+            {
+                // Twin slots give the same numbers: the active one's serve as both.
+                out0 = out1 = fadeOutput0.data();
+                convolution.process(in, divisor, n, ch.slots[static_cast<std::size_t>(ch.activeSlot)], out0);
+            }
+            else
+                convolution.process(in, divisor, n, ch.slots[0], out0, ch.slots[1], out1);
             if (ch.pending)
             {
                 const int before = ch.activeSlot;
@@ -105,6 +113,9 @@ void LoudnessContourFIR::process(int channel, const S* src, D* dst, int frames, 
                         out[i] = static_cast<D>((1.0 - h) * out0[i] + h * out1[i]);
                 }
                 ch.activeSlot = 1 - before;
+                // The convolved slot's state becomes the active one's.
+                if (ch.twinSlots)
+                    std::swap(ch.slots[0], ch.slots[1]);
                 ch.pending = false;
                 ch.fadeTail = delay;
             }

@@ -219,14 +219,25 @@ void LoudnessContourFIR::buildInto(int c, bool linked)
         return;
     const int idle = 1 - ch.activeSlot;
     FilterSlot& target = ch.slots[static_cast<std::size_t>(idle)];
-    // The new kernel continues the active slot's output: input already processed keeps the
-    // old kernel's contribution.
-    if (!ch.faded)
-        convolution.copyState(ch.slots[static_cast<std::size_t>(ch.activeSlot)], target);
-    ch.appliedParams = ch.currentParams;
     const Channel& first = channels.front();
     const auto slot = static_cast<std::size_t>(idle);
-    if (linked && c != 0 && ch.appliedParams.matches(first.appliedParams))
+    const bool followsFirst = linked && c != 0 && ch.currentParams.matches(first.appliedParams);
+    // A move that keeps the active kernel (a level change without a level difference) fades
+    // to a twin of the active slot.
+    if (twinActiveKernel(ch, followsFirst ? first.slotRecipes[slot] : recipeFor(ch.currentParams),
+                         followsFirst ? &first : nullptr))
+    {
+        ch.appliedParams = ch.currentParams;
+        ch.pending = true;
+        return;
+    }
+    // The new kernel continues the active slot's output: input already processed keeps the
+    // old kernel's contribution.
+    if (!ch.faded || ch.twinSlots)
+        convolution.copyState(ch.slots[static_cast<std::size_t>(ch.activeSlot)], target);
+    ch.twinSlots = false;
+    ch.appliedParams = ch.currentParams;
+    if (followsFirst)
     {
         // Channel 0's kernel of the same slot, with its display spectrum and response.
         const KernelRecipe& recipe = first.slotRecipes[slot];
@@ -272,6 +283,19 @@ bool LoudnessContourFIR::reuseBuiltKernel(Channel& ch, int slot, const KernelRec
         ch.slotRecipes[s] = recipe;
     }
     ch.responseChanged = true;
+    return true;
+}
+
+bool LoudnessContourFIR::twinActiveKernel(Channel& ch, const KernelRecipe& recipe, const Channel* first)
+{
+    const int idle = 1 - ch.activeSlot;
+    if (!(ch.twinSlots || !ch.faded) || recipe != ch.slotRecipes[static_cast<std::size_t>(ch.activeSlot)])
+        return false;
+    if (first != nullptr && recipe != first->builtRecipe)
+        return false;
+    if (!reuseBuiltKernel(ch, idle, recipe))
+        return false;
+    ch.twinSlots = true;
     return true;
 }
 

@@ -110,7 +110,8 @@ private:
 template <int ContourType> class LoudnessContourIIRImpl;
 
 /** K-weighting: the BS.1770 pre-filter shelf and RLB high-pass as one fourth-order section. */
-template <> class LoudnessContourIIRImpl<1> : public LoudnessContourProcessing<LoudnessContourIIRImpl<1>>
+template <>
+class LoudnessContourIIRImpl<1> final : public LoudnessContourProcessing<LoudnessContourIIRImpl<1>>
 {
 public:
     /** The two BS.1770 stages for a rate: shelf (pb0..pb2, pa1, pa2) and high-pass (ra1, ra2). */
@@ -131,6 +132,10 @@ public:
     void design() override;
     void updateResponse() override;
     void release() override;
+
+    /** Runs side by side with another K-weighting filter of one channel and the same rate. */
+    bool processMonoPair(LoudnessContour& other, const float* src, double* dst, const float* otherSrc,
+                         double* otherDst, int frames, double divisor) override;
 
 private:
     friend class LoudnessContourProcessing<LoudnessContourIIRImpl<1>>;

@@ -107,6 +107,34 @@ template <typename S> inline double kWeightingInput(S x, double divisor) noexcep
 {
     return divisor == 1.0 ? (double)x : (double)x / divisor;
 }
+
+/** Two states side by side, one per lane, each over its own samples (`Stride` apart in both
+    buffers): every lane computes what runFourthOrder does. The states stay in registers. */
+template <size_t Stride, typename S, typename D>
+void runFourthOrderPair(const std::array<double, 5>& b, const std::array<double, 5>& a,
+                        std::array<double, 5>& l, std::array<double, 5>& r, const S* left, const S* right,
+                        D* leftOut, D* rightOut, int frames, double divisor) noexcept
+{
+    const KWeightingPair b0 = {b[0], b[0]}, b1 = {b[1], b[1]}, b2 = {b[2], b[2]}, b3 = {b[3], b[3]},
+                         b4 = {b[4], b[4]};
+    const KWeightingPair a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]}, a4 = {a[4], a[4]};
+    KWeightingPair w1 = {l[1], r[1]}, w2 = {l[2], r[2]}, w3 = {l[3], r[3]}, w4 = {l[4], r[4]};
+    for (int i = 0; i < frames; ++i)
+    {
+        const size_t at = (size_t)i * Stride;
+        const KWeightingPair x = {kWeightingInput(left[at], divisor), kWeightingInput(right[at], divisor)};
+        const KWeightingPair w0 = x - a1 * w1 - a2 * w2 - a3 * w3 - a4 * w4;
+        const KWeightingPair y = b0 * w0 + b1 * w1 + b2 * w2 + b3 * w3 + b4 * w4;
+        leftOut[at] = static_cast<D>(y[0]);
+        rightOut[at] = static_cast<D>(y[1]);
+        w4 = w3;
+        w3 = w2;
+        w2 = w1;
+        w1 = w0;
+    }
+    l = {w1[0], w1[0], w2[0], w3[0], w4[0]};
+    r = {w1[1], w1[1], w2[1], w3[1], w4[1]};
+}
 } // namespace
 
 template <typename S, typename D>
@@ -122,28 +150,7 @@ void LoudnessContourIIRImpl<1>::runInterleaved(const S* src, D* dst, int frames,
     }
     if (channels == 2)
     {
-        // Both channels' states stay in registers across the loop.
-        const KWeightingPair b0 = {b[0], b[0]}, b1 = {b[1], b[1]}, b2 = {b[2], b[2]}, b3 = {b[3], b[3]},
-                             b4 = {b[4], b[4]};
-        const KWeightingPair a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]}, a4 = {a[4], a[4]};
-        auto& l = states[0];
-        auto& r = states[1];
-        KWeightingPair w1 = {l[1], r[1]}, w2 = {l[2], r[2]}, w3 = {l[3], r[3]}, w4 = {l[4], r[4]};
-        for (int i = 0; i < frames; ++i)
-        {
-            const KWeightingPair x = {kWeightingInput(src[2 * i], divisor),
-                                      kWeightingInput(src[2 * i + 1], divisor)};
-            const KWeightingPair w0 = x - a1 * w1 - a2 * w2 - a3 * w3 - a4 * w4;
-            const KWeightingPair y = b0 * w0 + b1 * w1 + b2 * w2 + b3 * w3 + b4 * w4;
-            dst[2 * i] = static_cast<D>(y[0]);
-            dst[2 * i + 1] = static_cast<D>(y[1]);
-            w4 = w3;
-            w3 = w2;
-            w2 = w1;
-            w1 = w0;
-        }
-        l = {w1[0], w1[0], w2[0], w3[0], w4[0]};
-        r = {w1[1], w1[1], w2[1], w3[1], w4[1]};
+        runFourthOrderPair<2>(b, a, states[0], states[1], src, src + 1, dst, dst + 1, frames, divisor);
         return;
     }
     for (int i = 0; i < frames; ++i)
@@ -155,8 +162,16 @@ void LoudnessContourIIRImpl<1>::runInterleaved(const S* src, D* dst, int frames,
         }
 }
 
+// The compiler would keep two of the four state values in one vector register, which puts
+// shuffles into the recursion that waits on every sample; each stays in a register of its own.
+#if defined(__GNUC__) && !defined(__clang__)
+#define RYX_SCALAR_RECURSION __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define RYX_SCALAR_RECURSION
+#endif
 template <typename S, typename D>
-void LoudnessContourIIRImpl<1>::runChannel(int channel, const S* src, D* dst, int frames, double divisor)
+RYX_SCALAR_RECURSION void LoudnessContourIIRImpl<1>::runChannel(int channel, const S* src, D* dst, int frames,
+                                                                double divisor)
 {
     if (numChannels <= 0 || (int)states.size() != numChannels || frames <= 0)
         return;
@@ -175,6 +190,21 @@ void LoudnessContourIIRImpl<1>::runChannel(int channel, const S* src, D* dst, in
         w1 = w0;
     }
     w = {w1, w1, w2, w3, w4};
+}
+#undef RYX_SCALAR_RECURSION
+
+bool LoudnessContourIIRImpl<1>::processMonoPair(LoudnessContour& other, const float* src, double* dst,
+                                                const float* otherSrc, double* otherDst, int frames,
+                                                double divisor)
+{
+    auto* const right = dynamic_cast<LoudnessContourIIRImpl<1>*>(&other);
+    if (right == nullptr || right == this || numChannels != 1 || right->numChannels != 1 ||
+        states.size() != 1 || right->states.size() != 1 || b != right->b || a != right->a)
+        return false;
+    if (frames > 0)
+        runFourthOrderPair<1>(b, a, states[0], right->states[0], src, otherSrc, dst, otherDst, frames,
+                              divisor);
+    return true;
 }
 
 // The sample-type pairs of the processing interface.

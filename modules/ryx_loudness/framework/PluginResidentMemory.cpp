@@ -16,10 +16,11 @@ void PluginResidentMemory::map(void* data, std::size_t bytes) noexcept
     const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
 #ifdef MADV_POPULATE_WRITE
     // The kernel faults the pages in as if written, leaving their contents alone.
-    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0)
-        return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
-    // Older kernels: write each page's first byte back as it is.
+    // Each page's first byte written back as it is: on older kernels this faults the page in,
+    // and everywhere it is this thread's first write to the page, which under a hypervisor
+    // that maps guest pages lazily costs microseconds that the audio thread is spared.
     for (std::uintptr_t at = first; at < end; at += page)
     {
         volatile unsigned char* byte = reinterpret_cast<volatile unsigned char*>(

@@ -85,35 +85,4 @@ void LimiterColumnRing::follow(const LoudnessMeasurementTable& table, int ringRo
             }
 }
 
-std::int64_t LimiterColumnRing::columnStart(int type, int slot, int column) const noexcept
-{
-    const auto doubled = 2 * static_cast<std::int64_t>(rows);
-    if (!LoudnessMeasurementTable::isLinked(type) && (slot < 0 || slot >= channels))
-        return static_cast<std::int64_t>(followed->getStride()) * 2 * doubled;
-    // Entries in the order of a table row.
-    const auto entry = static_cast<std::int64_t>(followed->getIndex(0, type, slot));
-    return (entry * 2 + column) * doubled;
-}
-
-void LimiterColumnRing::write(int row, int type, int slot, int column, float value) noexcept
-{
-    if (row < 0 || row >= rows || column < 0 || column > 1)
-        return;
-    if (!LoudnessMeasurementTable::isLinked(type) && (slot < 0 || slot >= channels))
-        return;
-    float* start = values.data() + columnStart(type, slot, column);
-    start[row] = value;
-    start[row + rows] = value;
-}
-
-const float* LimiterColumnRing::span(int firstRow, int count, int type, int slot, int column) const noexcept
-{
-    if (count > rows || rows <= 0 || column < 0 || column > 1)
-        return nullptr;
-    int row = firstRow % rows;
-    if (row < 0)
-        row += rows;
-    return values.data() + columnStart(type, slot, column) + row;
-}
-
 } // namespace ryx

@@ -12,10 +12,10 @@ void LimiterDspState::resetChannels(int channelCount, int lookaheadRows)
     gainReadouts = LimiterGainReadouts{};
 }
 
-void LimiterDspState::resetFeed(int hop)
+void LimiterDspState::resetFeed(int hop, int channelCount)
 {
     sourceFeedOffset = 0;
-    const auto size = static_cast<size_t>(std::max(hop, 0));
+    const auto size = static_cast<size_t>(std::max(hop, 0)) * static_cast<size_t>(std::max(channelCount, 1));
     floatHop.assign(size, 0.0f);
     floatProbeHop.assign(size, 0.0f);
     doubleHop.assign(size, 0.0);

@@ -52,7 +52,8 @@ struct LimiterDspState
         reads: learning against the output itself would stop half-way, since the output already
         carries the gain being learnt. Fed only while learning. */
     std::unique_ptr<LoudnessMeter> compensationProbe;
-    /** One hop of output, and of the probe's feed, per sample type. */
+    /** One hop of output, and of the probe's feed, per sample type and channel, channel after
+        channel. */
     std::vector<float> floatHop, floatProbeHop;
     std::vector<double> doubleHop, doubleProbeHop;
 
@@ -62,8 +63,8 @@ struct LimiterDspState
     void resetChannels(int channelCount, int lookaheadRows);
 
     /** After the queues were rebuilt for hops of `hop` samples: source feed offset 0 and
-        scratch buffers for one hop. Not for the audio thread. */
-    void resetFeed(int hop);
+        scratch buffers for one hop of `channelCount` channels. Not for the audio thread. */
+    void resetFeed(int hop, int channelCount);
 
     template <typename T> std::vector<T>& hopBuffer() noexcept
     {

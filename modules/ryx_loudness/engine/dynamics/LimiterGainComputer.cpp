@@ -3,6 +3,7 @@
 #include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterDither.h>
 #include <ryx_loudness/framework/LoudnessParams.h>
+#include <ryx_loudness/framework/PluginVectorTargets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if RYX_HAS_AVX2_FUNCTIONS
+#include <immintrin.h>
 #endif
 
 namespace ryx
@@ -104,6 +108,60 @@ inline __m128 exp10Floats(__m128 t) noexcept
         result[half] = _mm_cvtpd_ps(_mm_mul_pd(p, scale));
     }
     return _mm_movelh_ps(result[0], result[1]);
+}
+#endif
+
+#if RYX_HAS_AVX2_FUNCTIONS
+/** exp10Floats of eight floats, four doubles per register (the same operations in the same order). */
+RYX_AVX2_FUNCTION inline __m256 exp10Floats8(__m256 t) noexcept
+{
+    const __m256d log2Of10 = _mm256_set1_pd(kLog2Of10);
+    const __m256d low = _mm256_set1_pd(-kExponentLimit), high = _mm256_set1_pd(kExponentLimit);
+    const __m256d shift = _mm256_set1_pd(kRoundingShift);
+    const __m256i bias = _mm256_set1_epi64x(1023);
+    __m128 result[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        __m256d y = _mm256_mul_pd(
+            _mm256_cvtps_pd(half == 0 ? _mm256_castps256_ps128(t) : _mm256_extractf128_ps(t, 1)), log2Of10);
+        y = _mm256_min_pd(_mm256_max_pd(y, low), high);
+        const __m256d n = _mm256_sub_pd(_mm256_add_pd(y, shift), shift);
+        const __m256i exponent = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(n)), bias);
+        const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(exponent, 52));
+        const __m256d f = _mm256_sub_pd(y, n);
+        const __m256d x = _mm256_mul_pd(f, _mm256_set1_pd(kLn2));
+        __m256d p = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(1.0 / 39916800.0)),
+                                  _mm256_set1_pd(1.0 / 3628800.0));
+        for (const double c : {1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
+                               1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
+            p = _mm256_add_pd(_mm256_mul_pd(p, x), _mm256_set1_pd(c));
+        result[half] = _mm256_cvtpd_ps(_mm256_mul_pd(p, scale));
+    }
+    return _mm256_set_m128(result[1], result[0]);
+}
+
+/** The vector loop of applyRamp for float samples, eight at a time; returns the samples done. */
+RYX_AVX2_FUNCTION int applyRampAvx2(const float* dry, float* out, int numSamples, float applied, float target,
+                                    float step) noexcept
+{
+    const __m256 start = _mm256_set1_ps(applied), slope = _mm256_set1_ps(step), end = _mm256_set1_ps(target);
+    const __m256 none = _mm256_set1_ps(kNoLevel), infinite = _mm256_set1_ps(kUnlimited);
+    const __m256 twentieth = _mm256_set1_ps(0.05f);
+    __m256 count = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+    int k = 0;
+    for (; k + 8 <= numSamples; k += 8)
+    {
+        const __m256 ramp = _mm256_add_ps(start, _mm256_mul_ps(count, slope));
+        const __m256 level = step > 0.0f ? _mm256_min_ps(end, ramp) : _mm256_max_ps(end, ramp);
+        __m256 gain = exp10Floats8(_mm256_mul_ps(level, twentieth));
+        gain = _mm256_and_ps(gain, _mm256_and_ps(_mm256_cmp_ps(level, none, _CMP_GT_OQ),
+                                                 _mm256_cmp_ps(gain, infinite, _CMP_LT_OQ)));
+        const __m256 samples =
+            dry != nullptr ? _mm256_mul_ps(_mm256_loadu_ps(dry + k), gain) : _mm256_setzero_ps();
+        _mm256_storeu_ps(out + k, samples);
+        count = _mm256_add_ps(count, _mm256_set1_ps(8.0f));
+    }
+    return k;
 }
 #endif
 
@@ -239,11 +297,13 @@ float ballisticStep(const LimiterGainSettings& settings, LimiterChannelState& st
 }
 
 /** Writes dry times the ramp from `applied` toward `target` at `step` dB per sample; returns
-    the dB gain of the last sample. */
+    the dB gain of the last sample. `wideVectors` allows AVX2 where the processor has it (the
+    same values either way). */
 template <typename Sample>
-float applyRamp(const Sample* dry, Sample* out, int numSamples, float applied, float target,
-                float step) noexcept
+float applyRamp(const Sample* dry, Sample* out, int numSamples, float applied, float target, float step,
+                bool wideVectors) noexcept
 {
+    (void)wideVectors; // without AVX2 functions
     if (std::isinf(step))
     {
         applyConstantGain(dry, out, numSamples, gainOf<Sample>(target));
@@ -259,11 +319,17 @@ float applyRamp(const Sample* dry, Sample* out, int numSamples, float applied, f
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Sample, float>)
     {
-        // Four samples at a time, each lane computing what the loop below computes.
+        // Eight (with AVX2) or four samples at a time, each lane computing what the loop below
+        // computes.
+#if RYX_HAS_AVX2_FUNCTIONS
+        if (wideVectors && pluginCpuHasAvx2())
+            k = applyRampAvx2(dry, out, numSamples, applied, target, step);
+#endif
         const __m128 start = _mm_set1_ps(applied), slope = _mm_set1_ps(step), end = _mm_set1_ps(target);
         const __m128 none = _mm_set1_ps(kNoLevel), infinite = _mm_set1_ps(kUnlimited);
         const __m128 twentieth = _mm_set1_ps(0.05f);
-        __m128 count = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+        const auto first = static_cast<float>(k);
+        __m128 count = _mm_setr_ps(first + 1.0f, first + 2.0f, first + 3.0f, first + 4.0f);
         for (; k + 4 <= numSamples; k += 4)
         {
             const __m128 ramp = _mm_add_ps(start, _mm_mul_ps(count, slope));
@@ -373,7 +439,7 @@ float LimiterGainComputer::process(const LimiterGainSettings& settings, const Li
             }
         }
         state.step = step;
-        reached = applyRamp(dry, out, numSamples, applied, target, step);
+        reached = applyRamp(dry, out, numSamples, applied, target, step, context.wideVectors);
     }
     readouts.gainStep = state.step;
 

@@ -3,12 +3,16 @@
 #include <ryx_loudness/engine/base/LoudnessTypes.h>
 #include <ryx_loudness/engine/dynamics/LimiterColumnRing.h>
 #include <ryx_loudness/engine/dynamics/LoudnessTransferCurve.h>
+#include <ryx_loudness/framework/PluginVectorTargets.h>
 
 #include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if RYX_HAS_AVX2_FUNCTIONS
+#include <immintrin.h>
 #endif
 
 namespace ryx
@@ -253,19 +257,46 @@ template <bool TowardsFirst> inline __m128 limiterRunningPeaks(__m128 v) noexcep
 
 /** The step peaks of overlapping windows (the largest of the older edge, the common rows and
     the newer edge of each attack step) into peaks[0 .. attackHops), in order. */
-void overlappingPeaksInOrder(const float* levels, int lookaheadHops, int attackHops, float* peaks) noexcept
+/** The peak of the rows every attack step's window takes (rows a - 1 .. n). */
+inline float commonPeakOf(const float* levels, int lookaheadHops, int attackHops) noexcept
 {
-    const float common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
-    peaks[attackHops - 1] = kNoLevel;
-    for (int i = attackHops - 2; i >= 0; --i)
-        peaks[i] = std::max(peaks[i + 1], levels[i]);
-    float newer = kNoLevel;
-    for (int i = 0; i < attackHops; ++i)
+    return limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
+}
+
+/** The older edges of steps k down to 0, step by step from `carry`, the older edge of step
+    k + 1: step i takes rows i .. a - 2. */
+inline void olderEdgesFrom(const float* levels, int k, float carry, float* peaks) noexcept
+{
+    for (; k >= 0; --k)
+    {
+        carry = std::max(carry, levels[k]);
+        peaks[k] = carry;
+    }
+}
+
+/** The peaks of steps i to a - 1 (their older edges in peaks[]), step by step from `newest`,
+    the newer edge of step i - 1: step i's newer edge takes rows n + 1 .. n + i. Nonzero where a
+    peak is zero. */
+inline int newerEdgesFrom(const float* levels, int lookaheadHops, int attackHops, int i, float newest,
+                          float common, float* peaks) noexcept
+{
+    int zeros = 0;
+    for (; i < attackHops; ++i)
     {
         if (i > 0)
-            newer = std::max(newer, levels[lookaheadHops + i]);
-        peaks[i] = std::max(std::max(peaks[i], common), newer);
+            newest = std::max(newest, levels[lookaheadHops + i]);
+        peaks[i] = std::max(std::max(peaks[i], common), newest);
+        zeros |= peaks[i] == 0.0f ? 1 : 0;
     }
+    return zeros;
+}
+
+void overlappingPeaksInOrder(const float* levels, int lookaheadHops, int attackHops, float* peaks) noexcept
+{
+    peaks[attackHops - 1] = kNoLevel;
+    olderEdgesFrom(levels, attackHops - 2, kNoLevel, peaks);
+    newerEdgesFrom(levels, lookaheadHops, attackHops, 0, kNoLevel,
+                   commonPeakOf(levels, lookaheadHops, attackHops), peaks);
 }
 
 /** overlappingPeaksInOrder, four steps at a time in vector registers. Returns false where it cannot give
@@ -288,14 +319,10 @@ bool overlappingPeaks(const float* levels, int lookaheadHops, int attackHops, fl
         _mm_storeu_ps(peaks + g, older);
         carry = _mm_cvtss_f32(older);
     }
-    for (int k = g + lanes - 1; k >= 0; --k)
-    {
-        carry = std::max(carry, levels[k]);
-        peaks[k] = carry;
-    }
+    olderEdgesFrom(levels, g + lanes - 1, carry, peaks);
 
     // Newer edges forwards: step i takes rows n + 1 .. n + i, step 0 none.
-    const float common = limiterPeakOf(levels + attackHops - 1, lookaheadHops - attackHops + 2);
+    const float common = commonPeakOf(levels, lookaheadHops, attackHops);
     const __m128 commons = _mm_set1_ps(common);
     const __m128 zero = _mm_setzero_ps();
     const __m128 firstLane = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
@@ -315,19 +342,113 @@ bool overlappingPeaks(const float* levels, int lookaheadHops, int attackHops, fl
     }
     alignas(16) float lane[lanes];
     _mm_store_ps(lane, newer);
-    float newest = lane[lanes - 1];
-    for (; i < attackHops; ++i)
-    {
-        if (i > 0)
-            newest = std::max(newest, levels[lookaheadHops + i]);
-        peaks[i] = std::max(std::max(peaks[i], common), newest);
-        zeros |= peaks[i] == 0.0f ? 1 : 0;
-    }
+    zeros |= newerEdgesFrom(levels, lookaheadHops, attackHops, i, lane[lanes - 1], common, peaks);
     return zeros == 0;
 #else
     (void)levels, (void)lookaheadHops, (void)attackHops, (void)peaks;
     return false;
 #endif
+}
+#if RYX_HAS_AVX2_FUNCTIONS
+/** limiterLevelsOf for eight lanes. */
+RYX_AVX2_FUNCTION inline __m256 limiterLevelsOf8(const float* levels) noexcept
+{
+    const __m256 v = _mm256_loadu_ps(levels);
+    return _mm256_blendv_ps(_mm256_set1_ps(kNoLevel), v, _mm256_cmp_ps(v, v, _CMP_EQ_OQ));
+}
+
+/** limiterRunningPeaks for eight lanes: lane i the largest of lanes i .. 7 (TowardsFirst) or of
+    lanes 0 .. i. */
+template <bool TowardsFirst> RYX_AVX2_FUNCTION inline __m256 limiterRunningPeaks8(__m256 v) noexcept
+{
+    const __m256 none = _mm256_set1_ps(kNoLevel);
+    if constexpr (TowardsFirst)
+    {
+        v = _mm256_max_ps(
+            v, _mm256_blend_ps(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)), none,
+                               0x80));
+        v = _mm256_max_ps(
+            v, _mm256_blend_ps(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 7, 7)), none,
+                               0xc0));
+        return _mm256_max_ps(
+            v, _mm256_blend_ps(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(4, 5, 6, 7, 7, 7, 7, 7)), none,
+                               0xf0));
+    }
+    else
+    {
+        v = _mm256_max_ps(
+            v, _mm256_blend_ps(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)), none,
+                               0x01));
+        v = _mm256_max_ps(
+            v, _mm256_blend_ps(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5)), none,
+                               0x03));
+        return _mm256_max_ps(
+            v, _mm256_blend_ps(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3)), none,
+                               0x0f));
+    }
+}
+
+/** overlappingPeaks, eight steps at a time (the same values where it returns true). */
+RYX_AVX2_FUNCTION bool overlappingPeaksAvx2(const float* levels, int lookaheadHops, int attackHops,
+                                            float* peaks) noexcept
+{
+    constexpr int lanes = 8;
+    const __m256 none = _mm256_set1_ps(kNoLevel);
+
+    // Older edges backwards: step i takes rows i .. a - 2, the last step none.
+    peaks[attackHops - 1] = kNoLevel;
+    float carry = kNoLevel;
+    int g = attackHops - 1 - lanes;
+    for (; g >= 0; g -= lanes)
+    {
+        const __m256 older =
+            _mm256_max_ps(limiterRunningPeaks8<true>(limiterLevelsOf8(levels + g)), _mm256_set1_ps(carry));
+        _mm256_storeu_ps(peaks + g, older);
+        carry = _mm256_cvtss_f32(older);
+    }
+    olderEdgesFrom(levels, g + lanes - 1, carry, peaks);
+
+    // Newer edges forwards: step i takes rows n + 1 .. n + i, step 0 none.
+    const float common = commonPeakOf(levels, lookaheadHops, attackHops);
+    const __m256 commons = _mm256_set1_ps(common);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i last = _mm256_set1_epi32(lanes - 1);
+    __m256 newer = none;
+    int zeros = 0;
+    int i = 0;
+    for (; i + lanes <= attackHops; i += lanes)
+    {
+        __m256 rows = limiterLevelsOf8(levels + lookaheadHops + i);
+        if (i == 0)
+            rows = _mm256_blend_ps(rows, none, 0x01);
+        newer = _mm256_max_ps(limiterRunningPeaks8<false>(rows), _mm256_permutevar8x32_ps(newer, last));
+        const __m256 peak = _mm256_max_ps(_mm256_max_ps(_mm256_loadu_ps(peaks + i), commons), newer);
+        zeros |= _mm256_movemask_ps(_mm256_cmp_ps(peak, zero, _CMP_EQ_OQ));
+        _mm256_storeu_ps(peaks + i, peak);
+    }
+    alignas(32) float lane[lanes];
+    _mm256_store_ps(lane, newer);
+    zeros |= newerEdgesFrom(levels, lookaheadHops, attackHops, i, lane[lanes - 1], common, peaks);
+    return zeros == 0;
+}
+#endif
+
+/** The step peaks of overlapping windows, in vector registers where that gives exactly the
+    values of the scan in order (AVX2 where the context allows it and the processor has it). */
+void overlappingPeaksOf(const LimiterStageContext& c, const float* levels, int lookaheadHops, int attackHops,
+                        float* peaks) noexcept
+{
+#if RYX_HAS_AVX2_FUNCTIONS
+    if (c.wideVectors && pluginCpuHasAvx2())
+    {
+        if (!overlappingPeaksAvx2(levels, lookaheadHops, attackHops, peaks))
+            overlappingPeaksInOrder(levels, lookaheadHops, attackHops, peaks);
+        return;
+    }
+#endif
+    (void)c;
+    if (!overlappingPeaks(levels, lookaheadHops, attackHops, peaks))
+        overlappingPeaksInOrder(levels, lookaheadHops, attackHops, peaks);
 }
 } // namespace
 
@@ -363,10 +484,7 @@ bool planLookaheadGain(LimiterStageContext& context, float& targetGain, int hop,
     if (attackHops == 1)
         peaks[0] = limiterPeakOf(levels, scanned);
     else if (overlapping)
-    {
-        if (!overlappingPeaks(levels, lookaheadHops, attackHops, peaks))
-            overlappingPeaksInOrder(levels, lookaheadHops, attackHops, peaks);
-    }
+        overlappingPeaksOf(context, levels, lookaheadHops, attackHops, peaks);
     else
         separatePeaks(context, levels, lookaheadHops, attackHops, peaks);
 

@@ -67,6 +67,9 @@ struct LimiterStageContext
         and the window peaks per attack step. Reserved by reset(); grown only when a scan is
         longer than the reserve. */
     std::vector<float> levels, fallbackLevels, stepPeaks;
+    /** The scans may run in AVX2 registers where the processor has them (the same values
+        either way); false keeps them in the base instruction set. */
+    bool wideVectors = true;
 
     /** Prepare-time reset: reserves the window for `windowCapacity` values (the ring's rows + 2)
         and sets every field to its initial value. Message thread, under the DSP lock. */

@@ -33,11 +33,6 @@ void LoudnessMeasurementTable::mapRows(int rowCount) noexcept
     PluginResidentMemory::mapValues(entries.data(), std::min(wanted, entries.capacity()));
 }
 
-int LoudnessMeasurementTable::getChannelSlots(int type) const noexcept
-{
-    return isLinked(type) ? 1 : channels;
-}
-
 void LoudnessMeasurementTable::growTo(int rowCount)
 {
     if (rowCount <= rows)
@@ -45,12 +40,6 @@ void LoudnessMeasurementTable::growTo(int rowCount)
     rows = rowCount;
     entries.resize(static_cast<size_t>(rows) * static_cast<size_t>(stride),
                    Entry{kNoLevel, kNoLevel, kNoLevel, kNoLevel});
-}
-
-float* LoudnessMeasurementTable::getValuePtr(int row, int type, int channel)
-{
-    growTo(row + 1);
-    return entries[static_cast<size_t>(getIndex(row, type, channel))].data();
 }
 
 const float* LoudnessMeasurementTable::findValuePtr(int row, int type, int channel) const noexcept

@@ -45,7 +45,12 @@ public:
     }
 
     /** The entry's four values, growing the table first when row >= getRows(). */
-    float* getValuePtr(int row, int type, int channel);
+    float* getValuePtr(int row, int type, int channel)
+    {
+        if (row >= rows)
+            growTo(row + 1);
+        return entries[static_cast<std::size_t>(getIndex(row, type, channel))].data();
+    }
 
     /** Read-only access; nullptr when the row does not exist yet. */
     const float* findValuePtr(int row, int type, int channel) const noexcept;
@@ -58,7 +63,7 @@ public:
                     float* out) const noexcept;
 
     /** Channel slots of a type: the channel count for per-channel types, 1 for linked ones. */
-    int getChannelSlots(int type) const noexcept;
+    int getChannelSlots(int type) const noexcept { return isLinked(type) ? 1 : channels; }
 
     /** Copies four values into the entry, growing the table; nothing when row is -1. */
     void store(int row, int type, int channel, const float* values);

@@ -1,6 +1,7 @@
 #include <ryx_loudness/engine/meter/LoudnessMeter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -54,6 +55,9 @@ float rmsOf(int result, double value, int m)
         out -= (float)(20.0 * std::log10(std::sqrt((double)m)));
     return out;
 }
+
+/** The per-channel kinds: momentary, short-term, RMS, true peak, peak and integrated. */
+constexpr int kPerChannelKinds = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 10);
 
 void setFlagBits(LoudnessR128State& state, int bits, bool on)
 {
@@ -419,7 +423,103 @@ float LoudnessMeter::integratedValue(ChannelRecord& r, LoudnessR128State& state)
     return c.value;
 }
 
+bool LoudnessMeter::beginWeightedFeed(ChannelRecord& r, bool isLinked, int& savedMode) const
+{
+    const int mask = kindMask;
+    const int truePeakBit = isLinked ? 8 : 3;
+    const int peakBit = isLinked ? 9 : 4;
+    const int integratedBit = isLinked ? 11 : 10;
+    const bool feedWeighted = isLinked || maskHasAny(mask, {isLinked ? 5 : 0, isLinked ? 6 : 1, truePeakBit,
+                                                            peakBit, integratedBit});
+    if (!feedWeighted)
+        return false;
+    LoudnessR128State& w = *r.weighted;
+    savedMode = w.getMode();
+    setFlagBits(w, kIntegratedBit, maskHas(mask, integratedBit));
+    int mode = w.getMode();
+    if (!maskHas(mask, truePeakBit))
+        mode &= ~kTruePeakBit;
+    if (!maskHas(mask, truePeakBit) && !maskHas(mask, peakBit))
+        mode &= ~kSamplePeakBit;
+    w.setMode(mode);
+    return true;
+}
+
+void LoudnessMeter::endWeightedFeed(ChannelRecord& r, int savedMode)
+{
+    LoudnessR128State& w = *r.weighted;
+    w.setMode((w.getMode() & ~(kTruePeakBit | kSamplePeakBit)) |
+              (savedMode & (kTruePeakBit | kSamplePeakBit)));
+}
+
+bool LoudnessMeter::beginRmsFeed(ChannelRecord& r, bool isLinked, int& savedMode) const
+{
+    const int mask = kindMask;
+    const int integratedBit = isLinked ? 11 : 10;
+    const bool unweightedIntegrated = contourlessIntegrated && maskHas(mask, integratedBit);
+    if (!maskHas(mask, isLinked ? 7 : 2) && !unweightedIntegrated)
+        return false;
+    LoudnessR128State& rms = *r.rms;
+    setFlagBits(rms, kIntegratedBit, unweightedIntegrated);
+    // Nothing reads the RMS state's momentary or short-term values (the RMS kind takes its
+    // energy from the ring), so neither window is fed (see init for the momentary one).
+    savedMode = rms.getMode();
+    rms.setMode(savedMode & ~kShortTermOnlyBit);
+    return true;
+}
+
 void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isLinked)
+{
+    int savedMode = 0;
+    if (beginWeightedFeed(r, isLinked, savedMode))
+    {
+        r.weighted->addFrames(x, (size_t)n, 1.0);
+        endWeightedFeed(r, savedMode);
+    }
+    if (beginRmsFeed(r, isLinked, savedMode))
+    {
+        r.rms->addFrames(x, (size_t)n, 1.0);
+        r.rms->setMode(savedMode);
+    }
+    readRecord(r, x, n, isLinked);
+}
+
+void LoudnessMeter::feedStates(LoudnessR128State* a, const float* x, LoudnessR128State* b, const float* y,
+                               int n)
+{
+    int results[2];
+    if (a != nullptr && b != nullptr)
+        LoudnessR128State::addFramesPair(*a, x, *b, y, (size_t)n, 1.0, results);
+    else if (a != nullptr)
+        a->addFrames(x, (size_t)n, 1.0);
+    else if (b != nullptr)
+        b->addFrames(y, (size_t)n, 1.0);
+}
+
+void LoudnessMeter::feedRecordPair(ChannelRecord& r, const float* x, ChannelRecord& s, const float* y, int n)
+{
+    // feedRecord of both records, their states fed side by side.
+    int savedModes[2] = {0, 0};
+    const bool weighted[2] = {beginWeightedFeed(r, false, savedModes[0]),
+                              beginWeightedFeed(s, false, savedModes[1])};
+    feedStates(weighted[0] ? r.weighted.get() : nullptr, x, weighted[1] ? s.weighted.get() : nullptr, y, n);
+    if (weighted[0])
+        endWeightedFeed(r, savedModes[0]);
+    if (weighted[1])
+        endWeightedFeed(s, savedModes[1]);
+
+    const bool rms[2] = {beginRmsFeed(r, false, savedModes[0]), beginRmsFeed(s, false, savedModes[1])};
+    feedStates(rms[0] ? r.rms.get() : nullptr, x, rms[1] ? s.rms.get() : nullptr, y, n);
+    if (rms[0])
+        r.rms->setMode(savedModes[0]);
+    if (rms[1])
+        s.rms->setMode(savedModes[1]);
+
+    readRecord(r, x, n, false);
+    readRecord(s, y, n, false);
+}
+
+void LoudnessMeter::readRecord(ChannelRecord& r, const float* x, int n, bool isLinked)
 {
     LoudnessR128State& w = *r.weighted;
     LoudnessR128State& rms = *r.rms;
@@ -430,34 +530,7 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
     const int truePeakBit = isLinked ? 8 : 3;
     const int peakBit = isLinked ? 9 : 4;
     const int integratedBit = isLinked ? 11 : 10;
-
-    const bool feedWeighted =
-        isLinked || maskHasAny(mask, {momentaryBit, shortTermBit, truePeakBit, peakBit, integratedBit});
-    if (feedWeighted)
-    {
-        const int savedMode = w.getMode();
-        setFlagBits(w, kIntegratedBit, maskHas(mask, integratedBit));
-        int mode = w.getMode();
-        if (!maskHas(mask, truePeakBit))
-            mode &= ~kTruePeakBit;
-        if (!maskHas(mask, truePeakBit) && !maskHas(mask, peakBit))
-            mode &= ~kSamplePeakBit;
-        w.setMode(mode);
-        w.addFrames(x, (size_t)n, 1.0);
-        w.setMode((w.getMode() & ~(kTruePeakBit | kSamplePeakBit)) |
-                  (savedMode & (kTruePeakBit | kSamplePeakBit)));
-    }
     const bool unweightedIntegrated = contourlessIntegrated && maskHas(mask, integratedBit);
-    if (maskHas(mask, rmsBit) || unweightedIntegrated)
-    {
-        setFlagBits(rms, kIntegratedBit, unweightedIntegrated);
-        // Nothing reads the RMS state's momentary or short-term values (the RMS kind takes its
-        // energy from the ring), so neither window is fed (see init for the momentary one).
-        const int rmsMode = rms.getMode();
-        rms.setMode(rmsMode & ~kShortTermOnlyBit);
-        rms.addFrames(x, (size_t)n, 1.0);
-        rms.setMode(rmsMode);
-    }
 
     // The pilot of the edge detection: the weighted loudness of this hop. A hop of digital
     // silence reads -inf even while the weighting filter's tail of earlier sound decays.
@@ -571,40 +644,86 @@ void LoudnessMeter::feedRecord(ChannelRecord& r, const float* x, int n, bool isL
     }
 }
 
-void LoudnessMeter::addFrames(int channel, const float* samples, int n)
+const float* LoudnessMeter::samplesOrSilence(const float* samples, int n)
 {
-    if (n < 1)
+    if (samples != nullptr)
+        return samples;
+    if ((int)zeroBuffer.size() < n)
+        zeroBuffer.assign((size_t)n, 0.0f);
+    return zeroBuffer.data();
+}
+
+void LoudnessMeter::applyWeightingChange()
+{
+    if (!weightingChanged)
         return;
-    if (samples == nullptr)
-    {
-        if ((int)zeroBuffer.size() < n)
-            zeroBuffer.assign((size_t)n, 0.0f);
-        samples = zeroBuffer.data();
-    }
-    if (weightingChanged)
-    {
-        for (auto& r : records)
-            if (r.weighted != nullptr)
-                r.weighted->setWeightingIndex(weightingIndex);
-        if (linked.weighted != nullptr)
-            linked.weighted->setWeightingIndex(weightingIndex);
-        weightingChanged = false;
-    }
+    for (auto& r : records)
+        if (r.weighted != nullptr)
+            r.weighted->setWeightingIndex(weightingIndex);
+    if (linked.weighted != nullptr)
+        linked.weighted->setWeightingIndex(weightingIndex);
+    weightingChanged = false;
+}
 
-    ChannelRecord& r = records[(size_t)channel];
-    r.current.fill(kNoLevel);
-    const int mask = kindMask;
-    if (r.weighted != nullptr && maskHasAny(mask, {0, 1, 2, 3, 4, 10}))
-        feedRecord(r, samples, n, false);
-
+bool LoudnessMeter::linksChannel(int channel, const float* samples, int n)
+{
     const int numChannels = (int)records.size();
-    if (!maskHasAny(mask, {5, 6, 7, 8, 9, 11}))
-        return;
+    if (!maskHasAny(kindMask, {5, 6, 7, 8, 9, 11}))
+        return false;
     if (interleaveBuffer.size() < (size_t)numChannels * (size_t)n)
         interleaveBuffer.resize((size_t)numChannels * (size_t)n, 0.0f);
     for (int j = 0; j < n; ++j)
         interleaveBuffer[(size_t)j * (size_t)numChannels + (size_t)channel] = samples[j];
-    if (channel == numChannels - 1 && linked.weighted != nullptr)
+    return true;
+}
+
+void LoudnessMeter::addFrames(int channel, const float* samples, int n)
+{
+    if (n < 1)
+        return;
+    samples = samplesOrSilence(samples, n);
+    applyWeightingChange();
+
+    ChannelRecord& r = records[(size_t)channel];
+    r.current.fill(kNoLevel);
+    if (r.weighted != nullptr && (kindMask & kPerChannelKinds) != 0)
+        feedRecord(r, samples, n, false);
+
+    if (linksChannel(channel, samples, n) && channel == (int)records.size() - 1 && linked.weighted != nullptr)
+        feedRecord(linked, interleaveBuffer.data(), n, true);
+}
+
+void LoudnessMeter::addFrames(const float* const* samples, int n)
+{
+    if (n < 1)
+        return;
+    const int numChannels = (int)records.size();
+    std::array<const float*, kLoudnessMaxChannels> x;
+    for (int c = 0; c < numChannels; ++c)
+        x[(size_t)c] = samplesOrSilence(samples[c], n);
+    applyWeightingChange();
+
+    for (auto& r : records)
+        r.current.fill(kNoLevel);
+    if ((kindMask & kPerChannelKinds) != 0)
+        for (int c = 0; c < numChannels;)
+        {
+            ChannelRecord& r = records[(size_t)c];
+            if (r.weighted != nullptr && c + 1 < numChannels && records[(size_t)c + 1].weighted != nullptr)
+            {
+                feedRecordPair(r, x[(size_t)c], records[(size_t)c + 1], x[(size_t)c + 1], n);
+                c += 2;
+                continue;
+            }
+            if (r.weighted != nullptr)
+                feedRecord(r, x[(size_t)c], n, false);
+            ++c;
+        }
+
+    bool links = false;
+    for (int c = 0; c < numChannels; ++c)
+        links = linksChannel(c, x[(size_t)c], n);
+    if (links && linked.weighted != nullptr)
         feedRecord(linked, interleaveBuffer.data(), n, true);
 }
 

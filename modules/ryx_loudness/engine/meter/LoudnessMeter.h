@@ -102,6 +102,11 @@ public:
     void addFrames(int channel, const float* samples, int n);
     void addFrames(int channel, const double* samples, int n);
 
+    /** Feeds one hop of every channel, samples[c] for channel c (null = silence): the same as
+        addFrames(c, samples[c], n) for each channel in order, with the states of two channels
+        at a time fed side by side. */
+    void addFrames(const float* const* samples, int n);
+
     /** Current value of a kind; accumulated: the largest (peak kinds) or the mean of the finite
         values since `init`. Throws std::out_of_range for a per-channel kind without a record. */
     float getValue(int channel, int loudnessType, bool accumulated) const;
@@ -150,7 +155,28 @@ private:
         ChannelRecord();
     };
 
+    /** The weighted state's mode for a feed (false: the state is not fed); the mode it had
+        before goes to savedMode, for endWeightedFeed. */
+    bool beginWeightedFeed(ChannelRecord& r, bool linked, int& savedMode) const;
+    void endWeightedFeed(ChannelRecord& r, int savedMode);
+    /** The same for the unweighted state, whose mode is saved whole. */
+    bool beginRmsFeed(ChannelRecord& r, bool linked, int& savedMode) const;
+    /** Feeds a record's states and reads its current values. */
     void feedRecord(ChannelRecord& r, const float* x, int n, bool linked);
+    /** Feeds hop x to state a and hop y to state b (null: that state is not fed), the two side
+        by side where both are fed. */
+    static void feedStates(LoudnessR128State* a, const float* x, LoudnessR128State* b, const float* y, int n);
+    /** feedRecord of two per-channel records. */
+    void feedRecordPair(ChannelRecord& r, const float* x, ChannelRecord& s, const float* y, int n);
+    /** The current values of a record after its states took the hop x. */
+    void readRecord(ChannelRecord& r, const float* x, int n, bool linked);
+    /** `samples`, or n zeros for null. */
+    const float* samplesOrSilence(const float* samples, int n);
+    /** Gives the weighted states a new weighting index. */
+    void applyWeightingChange();
+    /** Where linked kinds are measured, copies the channel's hop into the interleaved hop of
+        the linked record and returns true. */
+    bool linksChannel(int channel, const float* samples, int n);
     void edgeCheck(ChannelRecord& r, int slot, float pilot);
     void statistics(ChannelRecord& r, int slot);
     float integratedValue(ChannelRecord& r, LoudnessR128State& state);

@@ -224,15 +224,14 @@ void largestMagnitudes(const float* x, size_t k, unsigned c, float* out) noexcep
 }
 } // namespace
 
-void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
+LoudnessContour& LoudnessR128State::activeFilter() const noexcept
 {
-    // The weighting filter runs first: its recursion waits on every sample, and the peak meters
-    // after it, which do not depend on it, fill those waits.
-    const unsigned c = numChannels;
-    double* dst = ring.data() + writePos;
-    LoudnessContour& filter = passThrough ? *filters[kPassThroughIndex] : *filters[(size_t)weightingIndex];
-    filter.processInterleaved(x, dst, (int)k, divisor);
+    return passThrough ? *filters[kPassThroughIndex] : *filters[(size_t)weightingIndex];
+}
 
+void LoudnessR128State::peakStep(const float* x, size_t k, double divisor)
+{
+    const unsigned c = numChannels;
     if (has(LOUDNESS_R128_MODE_TRUE_PEAK) && interpolator != nullptr)
         interpolator->process(x, k, divisor, truePeak.data());
     if (has(LOUDNESS_R128_MODE_SAMPLE_PEAK))
@@ -242,7 +241,34 @@ void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
         for (unsigned ch = 0; ch < c; ++ch)
             samplePeak[ch] = std::max(samplePeak[ch], (double)largest[ch] / divisor);
     }
+}
+
+void LoudnessR128State::filterStep(const float* x, size_t k, double divisor)
+{
+    // The weighting filter runs first: its recursion waits on every sample, and the peak meters
+    // after it, which do not depend on it, fill those waits.
+    double* dst = ring.data() + writePos;
+    activeFilter().processInterleaved(x, dst, (int)k, divisor);
+    peakStep(x, k, divisor);
     addWeightedSquares(dst, k);
+}
+
+void LoudnessR128State::filterStepPair(LoudnessR128State& first, const float* x, LoudnessR128State& second,
+                                       const float* y, size_t k, double divisor)
+{
+    double* const firstOut = first.ring.data() + first.writePos;
+    double* const secondOut = second.ring.data() + second.writePos;
+    LoudnessContour& firstFilter = first.activeFilter();
+    LoudnessContour& secondFilter = second.activeFilter();
+    if (!firstFilter.processMonoPair(secondFilter, x, firstOut, y, secondOut, (int)k, divisor))
+    {
+        firstFilter.processInterleaved(x, firstOut, (int)k, divisor);
+        secondFilter.processInterleaved(y, secondOut, (int)k, divisor);
+    }
+    first.peakStep(x, k, divisor);
+    second.peakStep(y, k, divisor);
+    first.addWeightedSquares(firstOut, k);
+    second.addWeightedSquares(secondOut, k);
 }
 
 void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames)
@@ -280,41 +306,94 @@ void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames
     }
 }
 
+bool LoudnessR128State::advance(size_t k) noexcept
+{
+    writePos += k * numChannels;
+    framesFed += k;
+    framesSinceShortTermValue += k;
+    framesNeeded -= k;
+    return framesNeeded == 0;
+}
+
+int LoudnessR128State::endBlock()
+{
+    int result = LOUDNESS_R128_SUCCESS;
+    if (has(LOUDNESS_R128_MODE_INTEGRATED))
+        result = storeGatingBlock();
+    if (has(LOUDNESS_R128_MODE_LOUDNESS_RANGE))
+        storeShortTermValue();
+    framesNeeded = b100;
+    if (writePos == ringFrames * numChannels)
+        writePos = 0;
+    return result;
+}
+
+int LoudnessR128State::feed(const float* x, size_t frames, double divisor)
+{
+    while (frames > 0)
+    {
+        const size_t k = std::min(frames, framesNeeded);
+        filterStep(x, k, divisor);
+        x += k * numChannels;
+        frames -= k;
+        if (advance(k))
+            if (const int result = endBlock(); result != LOUDNESS_R128_SUCCESS)
+                return result;
+    }
+    return LOUDNESS_R128_SUCCESS;
+}
+
 int LoudnessR128State::addFrames(const float* x, size_t frames, double divisor)
 {
     std::fill(samplePeak.begin(), samplePeak.end(), 0.0);
     std::fill(truePeak.begin(), truePeak.end(), 0.0);
-    const size_t ringSamples = ringFrames * numChannels;
+    return feed(x, frames, divisor);
+}
+
+bool LoudnessR128State::pairsWith(const LoudnessR128State& other) const noexcept
+{
+    return &other != this && numChannels == 1 && other.numChannels == 1 && ringFrames == other.ringFrames &&
+           b100 == other.b100 && framesNeeded == other.framesNeeded && writePos == other.writePos;
+}
+
+void LoudnessR128State::addFramesPair(LoudnessR128State& first, const float* x, LoudnessR128State& second,
+                                      const float* y, size_t frames, double divisor, int* results)
+{
+    if (!first.pairsWith(second))
+    {
+        results[0] = first.addFrames(x, frames, divisor);
+        results[1] = second.addFrames(y, frames, divisor);
+        return;
+    }
+    // Both states' gating blocks end at the same frames, so they stay side by side.
+    for (LoudnessR128State* state : {&first, &second})
+    {
+        state->samplePeak[0] = 0.0;
+        state->truePeak[0] = 0.0;
+    }
+    results[0] = results[1] = LOUDNESS_R128_SUCCESS;
     while (frames > 0)
     {
-        const size_t k = framesNeeded;
-        if (frames < k)
-        {
-            filterStep(x, frames, divisor);
-            writePos += frames * numChannels;
-            framesNeeded -= frames;
-            framesFed += frames;
-            framesSinceShortTermValue += frames;
-            return LOUDNESS_R128_SUCCESS;
-        }
-        filterStep(x, k, divisor);
-        writePos += k * numChannels;
-        framesFed += k;
-        framesSinceShortTermValue += k;
-        x += k * numChannels;
+        const size_t k = std::min(frames, first.framesNeeded);
+        filterStepPair(first, x, second, y, k, divisor);
+        x += k;
+        y += k;
         frames -= k;
-        int result = LOUDNESS_R128_SUCCESS;
-        if (has(LOUDNESS_R128_MODE_INTEGRATED))
-            result = storeGatingBlock();
-        if (has(LOUDNESS_R128_MODE_LOUDNESS_RANGE))
-            storeShortTermValue();
-        framesNeeded = b100;
-        if (writePos == ringSamples)
-            writePos = 0;
-        if (result != LOUDNESS_R128_SUCCESS)
-            return result;
+        second.advance(k);
+        if (!first.advance(k))
+            continue;
+        results[0] = first.endBlock();
+        results[1] = second.endBlock();
+        if (results[0] != LOUDNESS_R128_SUCCESS || results[1] != LOUDNESS_R128_SUCCESS)
+        {
+            // A state that could not keep its block stops there, as addFrames does.
+            if (results[0] == LOUDNESS_R128_SUCCESS)
+                results[0] = first.feed(x, frames, divisor);
+            if (results[1] == LOUDNESS_R128_SUCCESS)
+                results[1] = second.feed(y, frames, divisor);
+            return;
+        }
     }
-    return LOUDNESS_R128_SUCCESS;
 }
 
 double LoudnessR128State::ringEnergy(unsigned ch, size_t first, size_t count) const

@@ -79,6 +79,14 @@ public:
     /** Measures `frames` interleaved frames, each sample divided by `divisor`. Result 0 or 1. */
     int addFrames(const float* interleaved, size_t frames, double divisor);
 
+    /** Two states measure `frames` frames each, `first` those of `x` and `second` those of `y`:
+        the same as first.addFrames(x, ...) and second.addFrames(y, ...), whose results go to
+        results[0] and [1]. Where both are states of one channel at the same point of their rings
+        and gating blocks, they are fed step by step side by side, and weighting filters of one
+        design and rate run together, the recursion of one filling the waits of the other. */
+    static void addFramesPair(LoudnessR128State& first, const float* x, LoudnessR128State& second,
+                              const float* y, size_t frames, double divisor, int* results);
+
     /** Loudness of the newest `frames` frames (-1: 400 ms) from the momentary running sum. */
     int loudnessMomentary(double* out, int frames = -1);
     /** As `loudnessMomentary` without resizing the running sum. */
@@ -126,7 +134,23 @@ private:
     LoudnessR128State() = default;
 
     bool has(int flag) const { return (mode & flag) == flag; }
+    /** True when `other` can be fed side by side with this state (see addFramesPair). */
+    bool pairsWith(const LoudnessR128State& other) const noexcept;
+    /** The weighting filter the state runs. */
+    LoudnessContour& activeFilter() const noexcept;
+    /** Feeds the frames, keeping the block peaks found so far. */
+    int feed(const float* x, size_t frames, double divisor);
+    /** The frames counted in after a filter step of k frames; true when a gating block ends. */
+    bool advance(size_t k) noexcept;
+    /** The gating block (and short-term value) that ends at the write position; then the next
+        block begins. */
+    int endBlock();
     void filterStep(const float* x, size_t k, double divisor);
+    /** filterStep of two paired states. */
+    static void filterStepPair(LoudnessR128State& first, const float* x, LoudnessR128State& second,
+                               const float* y, size_t k, double divisor);
+    /** The peaks of the step's samples (before the filter's output). */
+    void peakStep(const float* x, size_t k, double divisor);
     int storeGatingBlock();
     void storeShortTermValue();
     double meanSquare(size_t frames, const RunningSum* sum) const;

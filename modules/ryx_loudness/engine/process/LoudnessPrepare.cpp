@@ -102,7 +102,7 @@ void Loudness::prepareLocked(DspLock& lock, int numIn, int numOut, double sample
             preparedInputs.store(numIn);
 
             rebuildQueues(dsp, hop, getSampleRate());
-            dsp.limiter.resetFeed(hop);
+            dsp.limiter.resetFeed(hop, std::max(numIn, numOut));
             {
                 const std::lock_guard<std::mutex> snapshotLock(snapshotMutex);
                 snapshots.resize(numIn);

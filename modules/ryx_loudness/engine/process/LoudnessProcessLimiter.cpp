@@ -13,8 +13,10 @@
 #include <ryx_loudness/engine/process/LoudnessProcessSteps.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace ryx
 {
@@ -152,7 +154,7 @@ public:
             const float level = entry[0];
             const float target = entry[2];
             const T* dry = inputQueue.front(j);
-            T* out = buffer.data();
+            T* out = hopOf(j);
             LimiterChannelState& state = limiter.channels[static_cast<size_t>(j)];
             const ChannelFlags flags = flagsOf(j);
 
@@ -198,10 +200,14 @@ public:
             if (!flags.audible)
                 std::fill(out, out + hop, T(0));
             deliver(j, out, hop);
-            outputBank.addFrames(j, out, hop);
             if (probe != nullptr)
-                feedProbe(*probe, j, out, hop, flags.active && !bypass ? compensationOut : T(1));
+                scaleForProbe(j, out, hop, flags.active && !bypass ? compensationOut : T(1));
         }
+        // The banks measure every channel's hop once all are output.
+        const int fed = std::min(channels, static_cast<int>(limiter.channels.size()));
+        feedBank(outputBank, buffer.data(), fed, hop);
+        if (probe != nullptr)
+            feedBank(*probe, dsp.limiter.probeBuffer<T>().data(), fed, hop);
 
         LimiterReadouts& readouts = limiter.readouts;
         if (!anyProcessed)
@@ -225,7 +231,7 @@ public:
         for (int j = 0; j < channels; ++j)
         {
             const T* dry = inputQueue.front(j);
-            T* out = buffer.data();
+            T* out = hopOf(j);
             const ChannelFlags flags = flagsOf(j);
             copyDry(dry, out, hop);
             if (flags.active)
@@ -254,13 +260,37 @@ private:
             std::fill(out, out + hop, T(0));
     }
 
-    /** The output with the compensation in the chain taken out (`scale`), for learning. */
-    void feedProbe(LoudnessMeter& probe, int j, const T* out, int hop, T scale)
+    /** Channel j's hop of output in the hop buffer. */
+    T* hopOf(int j) noexcept
     {
-        std::vector<T>& scaled = dsp.limiter.probeBuffer<T>();
+        return buffer.data() + static_cast<size_t>(j) * static_cast<size_t>(block.base.hop);
+    }
+
+    /** Channel j's output with the compensation in the chain taken out (`scale`), for
+        learning, into the probe's hop buffer. */
+    void scaleForProbe(int j, const T* out, int hop, T scale)
+    {
+        T* scaled = dsp.limiter.probeBuffer<T>().data() + static_cast<size_t>(j) * static_cast<size_t>(hop);
         for (int k = 0; k < hop; ++k)
-            scaled[static_cast<size_t>(k)] = out[k] * scale;
-        probe.addFrames(j, scaled.data(), hop);
+            scaled[k] = out[k] * scale;
+    }
+
+    /** The hops of channels 0 .. count - 1 (one after the other in `hops`) into a bank: all at
+        once where they are all of the bank's channels (float samples), else channel by channel. */
+    static void feedBank(LoudnessMeter& bank, const T* hops, int count, int hop)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            if (count == bank.getNumChannels() && count <= kLoudnessMaxChannels)
+            {
+                std::array<const float*, kLoudnessMaxChannels> channels;
+                for (int j = 0; j < count; ++j)
+                    channels[static_cast<size_t>(j)] =
+                        hops + static_cast<size_t>(j) * static_cast<size_t>(hop);
+                bank.addFrames(channels.data(), hop);
+                return;
+            }
+        for (int j = 0; j < count; ++j)
+            bank.addFrames(j, hops + static_cast<size_t>(j) * static_cast<size_t>(hop), hop);
     }
 
     /** Appends the hop to the output queue and its peak to the output peak window. */
@@ -279,6 +309,54 @@ private:
     int channels;
     std::vector<T>& buffer;
 };
+
+/** The detector bank measures the next sidechain hop of every channel, and the source bank (where
+    given, while the sidechain is on) the input hop that the detector bank measures of the
+    sidechain: both queues took the same pushes, so that hop starts where the sidechain's
+    unmeasured rest begins in the input queue. (Counting the offset up by one hop per sidechain
+    hop would drift by every hop processed while the look-ahead fills.) Then the sidechain hop
+    is consumed. */
+template <typename T>
+void feedSidechainHop(LoudnessDspState& dsp, LoudnessMeter& detector, LoudnessMeter* source, int numIn,
+                      int hop)
+{
+    auto& inputQueue = *dsp.queues<T>().input;
+    auto& sidechainQueue = *dsp.queues<T>().sidechain;
+    std::array<const float*, kLoudnessMaxChannels> sidechainHops{}, sourceHops{};
+    const bool together = std::is_same_v<T, float> && numIn == detector.getNumChannels() &&
+                          (source == nullptr || numIn == source->getNumChannels()) &&
+                          numIn <= kLoudnessMaxChannels;
+    for (int c = 0; c < numIn; ++c)
+    {
+        const T* sourceHop = nullptr;
+        if (source != nullptr)
+        {
+            const int offset = std::max(0, inputQueue.available(c) - sidechainQueue.available(c));
+            const T* newest = inputQueue.front(c, offset + hop);
+            sourceHop = newest != nullptr ? newest + offset : newest;
+            dsp.limiter.sourceFeedOffset = offset;
+        }
+        const T* sidechainHop = sidechainQueue.front(c, hop);
+        if constexpr (std::is_same_v<T, float>)
+            if (together)
+            {
+                sourceHops[static_cast<size_t>(c)] = sourceHop;
+                sidechainHops[static_cast<size_t>(c)] = sidechainHop;
+                continue;
+            }
+        if (source != nullptr)
+            source->addFrames(c, sourceHop, hop);
+        detector.addFrames(c, sidechainHop, hop);
+        sidechainQueue.pop(c, hop);
+    }
+    if (!together)
+        return;
+    if (source != nullptr)
+        source->addFrames(sourceHops.data(), hop);
+    detector.addFrames(sidechainHops.data(), hop);
+    for (int c = 0; c < numIn; ++c)
+        sidechainQueue.pop(c, hop);
+}
 
 /** History points and analysis values of one processed hop, from the current-measurement
     entries. Audio thread, with the optimisation and history mutexes held. */
@@ -367,7 +445,8 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
     LoudnessMeter* outputBank = dsp.meters[LoudnessDspState::BANK_OUTPUT].get();
     const int hop = dsp.queues<T>().input->getBlockSize();
     if (dsp.unavailable || detector == nullptr || source == nullptr || outputBank == nullptr ||
-        static_cast<int>(dsp.limiter.hopBuffer<T>().size()) < hop)
+        dsp.limiter.hopBuffer<T>().size() <
+            static_cast<size_t>(hop) * static_cast<size_t>(std::max(1, std::min(numIn, numOut))))
     {
         Steps::passThrough(numIn, numOut, input, output);
         return;
@@ -411,9 +490,7 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
     std::fill(dsp.channelFlags.begin(), dsp.channelFlags.end(), ChannelFlags{});
     copyChannelFlags(dsp.channelFlags.data(), static_cast<int>(dsp.channelFlags.size()));
 
-    auto& queues = dsp.queues<T>();
-    auto& inputQueue = *queues.input;
-    auto& sidechainQueue = *queues.sidechain;
+    auto& inputQueue = *dsp.queues<T>().input;
     LimiterDspState& limiter = dsp.limiter;
     limiter.columns.follow(dsp.measurements, rows);
     LimiterMeasurementSteps steps(dsp.measurements, rows, currentTable, limiter.channels, &limiter.columns);
@@ -427,22 +504,7 @@ void Loudness::processLimiter(int numIn, int numOut, const juce::AudioBuffer<T>&
             queuesReset = true;
         }
 
-        // The source bank measures the input hop that the detector bank measures of the
-        // sidechain: both queues took the same pushes, so that hop starts where the sidechain's
-        // unmeasured rest begins in the input queue. (Counting the offset up by one hop per
-        // sidechain hop would drift by every hop processed while the look-ahead fills.)
-        for (int c = 0; c < numIn; ++c)
-        {
-            if (block.sidechain)
-            {
-                const int offset = std::max(0, inputQueue.available(c) - sidechainQueue.available(c));
-                const T* newest = inputQueue.front(c, offset + hop);
-                source->addFrames(c, newest != nullptr ? newest + offset : newest, hop);
-                limiter.sourceFeedOffset = offset;
-            }
-            detector->addFrames(c, sidechainQueue.front(c, hop), hop);
-            sidechainQueue.pop(c, hop);
-        }
+        feedSidechainHop<T>(dsp, *detector, block.sidechain ? source : nullptr, numIn, hop);
         steps.writeRow(dsp.writeRow, *detector, block.sidechain ? source : nullptr);
 
         if (!Steps::inputReady(dsp))
