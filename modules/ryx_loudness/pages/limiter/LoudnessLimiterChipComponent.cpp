@@ -211,6 +211,10 @@ void LoudnessLimiterChipComponent::paintRow(juce::Graphics& g, juce::Rectangle<f
         const auto box = getChipBox(row, n, i);
         if (box.isEmpty())
             continue;
+        // A chip draws inside its box and the shadow a pixel below it. The overlay spans the
+        // whole plot, so without this clip every fill would scan a table the plot's height.
+        const juce::Graphics::ScopedSaveState clipToChip(g);
+        g.reduceClipRegion(box.expanded(2.0f).getSmallestIntegerContainer());
         const float a = chip.enabled ? 1.0f : kDisabledOpacity;
         const float d = chip.lit || !chip.stageChip ? 1.0f : kUnlitDimming;
         const bool hasSwitch = chip.stageChip && box.getWidth() >= switchZoneMinWidth;
