@@ -265,6 +265,21 @@ void LoudnessTest::runResetParamsCoverageTest()
     ResetCoverageListener listener;
     {
         const ScopedParamsListener registration(*loudness, listener);
+        // The processor sets some values back by itself on its own timer (the gain-change
+        // write-back returns to 0 dB when its gesture ends): one it already set back before the
+        // listener came leaves the reset nothing to set; one it sets back from here on reaches the
+        // listener like the reset's own change.
+        for (int i = 0; i < kPluginParamFloatCount; ++i)
+            if (dirtyFloats[static_cast<size_t>(i)] &&
+                !(std::abs(loudness->getFloat(i) - resetFloats[static_cast<size_t>(i)]) >= dirtyMinimum))
+                dirtyFloats[static_cast<size_t>(i)] = false;
+        for (int i = 0; i < kPluginParamIntCount; ++i)
+            if (dirtyInts[static_cast<size_t>(i)] && loudness->getInt(i) == resetInts[static_cast<size_t>(i)])
+                dirtyInts[static_cast<size_t>(i)] = false;
+        for (int i = 0; i < kPluginParamBoolCount; ++i)
+            if (dirtyBools[static_cast<size_t>(i)] &&
+                loudness->getBool(i) == resetBools[static_cast<size_t>(i)])
+                dirtyBools[static_cast<size_t>(i)] = false;
         resetParamsOf(*loudness);
     }
 
