@@ -41,8 +41,16 @@ LoudnessAaxMessageThread::~LoudnessAaxMessageThread()
     // The loop is stopped from inside: stopDispatchLoop posts the quit message and then marks it
     // posted, so from another thread the loop could end and the thread delete the manager in
     // between.
+    // JUCE's queue takes its lock again after handing the message on, and the quit message may
+    // be run at once: the thread releases JUCE (and the queue with its lock) only once the call
+    // here has returned.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        quitPosted = true;
+    }
+    quitPostedChanged.notify_all();
     thread.join();
 }
 
@@ -59,6 +67,10 @@ void LoudnessAaxMessageThread::run()
     started.notify_all();
 
     manager->runDispatchLoop();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        quitPostedChanged.wait(lock, [this] { return quitPosted; });
+    }
     juce::shutdownJuce_GUI();
 }
 

@@ -33,6 +33,8 @@ private:
     std::mutex mutex;
     std::condition_variable started;
     bool running = false;
+    std::condition_variable quitPostedChanged;
+    bool quitPosted = false; ///< the destructor has posted the quit message and left JUCE's queue
     std::thread thread;
 };
 } // namespace ryx

@@ -14,6 +14,10 @@
 #include <new>
 #include <random>
 
+// Where a replaced delete below is inlined after a `new`, GCC takes its free() for a mismatch
+// with operator new; both are this file's, and they allocate with malloc.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace
 {
 thread_local bool armed = false;

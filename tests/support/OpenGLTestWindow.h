@@ -3,6 +3,8 @@
 // A small desktop window with an OpenGL context attached, for tests that need code to run on
 // JUCE's OpenGL render thread with the context current. Needs a display (skip without one).
 
+#include <ryx_loudness/renderer/LoudnessGraphicsDrivers.h>
+
 #include <juce_opengl/juce_opengl.h>
 
 #include <functional>
@@ -10,14 +12,6 @@
 
 namespace ryx::test
 {
-/** In builds with AddressSanitizer or ThreadSanitizer: keeps the Mesa driver libraries
-    (".../dri/...") that OpenGL contexts have loaded mapped until the process ends. Mesa unloads
-    them when the display closes; under AddressSanitizer what they hold then shows as unnamed
-    leaks in the report at exit (kept, their data stays a root), and ThreadSanitizer stops the
-    process when a library its suppressions name is unloaded. OpenGLTestWindow calls it once a
-    context has rendered, and every test executable before JUCE closes the display. Any thread. */
-void keepGraphicsDriversLoaded();
-
 class OpenGLTestWindow
 {
 public:

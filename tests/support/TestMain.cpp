@@ -22,7 +22,7 @@ public:
     void TearDown() override
     {
         // Closing JUCE's display unloads the graphics drivers that the tests' contexts loaded.
-        ryx::test::keepGraphicsDriversLoaded();
+        ryx::keepGraphicsDriversLoaded();
         juceInit.reset();
     }
 

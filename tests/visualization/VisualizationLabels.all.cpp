@@ -8,6 +8,7 @@
 #include "support/TestArtefacts.h"
 
 #include <ryx_loudness/engine/Loudness.h>
+#include <ryx_loudness/framework/PluginGlobals.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeelManager.h>
 #include <ryx_loudness/visualization/LoudnessTextBoxLayout.h>
 
@@ -172,6 +173,21 @@ TEST_F(VisualizationLabelsTest, TooltipReplacesTheHoverTextsUntilCleared)
     component->clearTooltip();
     drawFrame();
     EXPECT_TRUE(component->getPublishedLabels().statusLines[3].empty());
+}
+
+TEST_F(VisualizationLabelsTest, TheLabelFontIsTheMonospacedFaceOnATypefaceOfThePlotsOwn)
+{
+    // The render thread measures and draws with the label font while the message thread's
+    // components draw with the cached fonts; a typeface loads its glyphs on first use without a
+    // lock, so the two must not share one.
+    drawFrame();
+    const auto cached = engine().getLookAndFeelManager().getMonospacedFont(
+        LoudnessVisualizationComponent::kLabelFontHeight * PluginGlobals::getScaleFactorAxis());
+    const auto& font = component->getLabelFont();
+    EXPECT_EQ(font.getTypefaceName(), cached.getTypefaceName());
+    EXPECT_FLOAT_EQ(font.getHeight(), cached.getHeight());
+    EXPECT_FLOAT_EQ(font.getStringWidthFloat("-140.00 dB"), cached.getStringWidthFloat("-140.00 dB"));
+    EXPECT_NE(font.getTypefacePtr().get(), cached.getTypefacePtr().get());
 }
 
 TEST_F(VisualizationLabelsTest, TextBoxesAreDrawnWhereTheAnchorPutsThem)

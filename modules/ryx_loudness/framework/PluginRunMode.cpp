@@ -5,7 +5,10 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace ryx
 {
@@ -157,5 +160,11 @@ ScopedCommandLineForTesting::ScopedCommandLineForTesting(juce::StringArray argum
 ScopedCommandLineForTesting::~ScopedCommandLineForTesting()
 {
     testingState().store(previous, std::memory_order_release);
+    // A thread that asked just before (an open editor's render thread) may still read the line it
+    // found: the state stays until the process ends.
+    static std::mutex retiredMutex;
+    static std::vector<std::unique_ptr<State>> retired;
+    const std::lock_guard<std::mutex> lock(retiredMutex);
+    retired.push_back(std::move(state));
 }
 } // namespace ryx

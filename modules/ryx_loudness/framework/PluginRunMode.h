@@ -53,8 +53,9 @@ bool isCaptureMode();
 const char* getCaptureName();
 
 /** For tests: while it lives, the process command line reads as `arguments` for the functions
-    above, cached flags included. Create and destroy on one thread while no other thread asks;
-    instances nest. */
+    above, cached flags included. Create and destroy on one thread; other threads may ask
+    meanwhile and read the old or the new line (each line stays readable until the process
+    ends). Instances nest. */
 class ScopedCommandLineForTesting
 {
 public:

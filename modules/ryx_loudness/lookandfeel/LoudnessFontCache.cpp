@@ -12,6 +12,10 @@ juce::Font makeEmbeddedFont(const char* resourceName, float pointHeight)
     const PluginResource resource = PluginResources::find(resourceName);
     if (!resource.exists())
         return juce::Font(std::max(pointHeight, 0.1f));
+    // FreeType makes the faces of every typeface with one library object, which takes one
+    // caller at a time; fonts are made on the message thread and the render thread.
+    static std::mutex facesMutex;
+    const std::lock_guard<std::mutex> lock(facesMutex);
     const juce::Font font(
         juce::Typeface::createSystemTypefaceFor(resource.data, static_cast<size_t>(resource.size)));
     return font.withPointHeight(std::max(pointHeight, 0.1f));

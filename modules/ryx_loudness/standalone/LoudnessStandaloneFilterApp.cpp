@@ -5,6 +5,7 @@
 #include <ryx_loudness/framework/PluginMessageThread.h>
 #include <ryx_loudness/lookandfeel/LoudnessLookAndFeel.h>
 #include <ryx_loudness/processor/LoudnessAudioProcessor.h>
+#include <ryx_loudness/renderer/LoudnessGraphicsDrivers.h>
 #include <ryx_loudness/standalone/LoudnessCaptureRunHook.h>
 #include <ryx_loudness/standalone/LoudnessJackMessages.h>
 
@@ -158,6 +159,9 @@ void LoudnessStandaloneFilterApp::prepareForTestMode()
 void LoudnessStandaloneFilterApp::shutdown()
 {
     standaloneWindow = nullptr;
+    // Sanitizer builds only: the drivers of the closed editor's OpenGL contexts stay loaded when
+    // JUCE closes the display after this.
+    keepGraphicsDriversLoaded();
     applicationProperties.saveIfNeeded();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     Loudness::setGlobalLookAndFeelManager(nullptr);

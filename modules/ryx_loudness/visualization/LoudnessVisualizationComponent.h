@@ -323,7 +323,8 @@ public:
     std::vector<PanelAxisSpec>& getPanelAxes() noexcept { return m_panelAxes; }
     const std::array<std::vector<juce::String>, 4>& getStatusLines() const noexcept { return m_statusLines; }
     ValueLabels getPublishedLabels() const;
-    std::uint64_t getFrameCounter() const noexcept { return m_frameCounter; }
+    /** Frames rendered so far; any thread (the render thread counts them). */
+    std::uint64_t getFrameCounter() const noexcept { return m_frameCounter.load(std::memory_order_relaxed); }
     juce::Rectangle<float> getPanelRect() const noexcept { return m_panelRect; }
     void setPanelRect(juce::Rectangle<float> rect) noexcept { m_panelRect = rect; }
     /** The hover band and guide of the current frame. */
@@ -516,7 +517,7 @@ private:
     std::size_t m_quadBatchCount = 0;
     std::unordered_map<LoudnessGeometryCacheKey, GeometryEntry, LoudnessGeometryCacheKeyHash> m_geometryCache{
         16};
-    std::uint64_t m_frameCounter = 0;
+    std::atomic<std::uint64_t> m_frameCounter{0};
     std::vector<std::function<void()>> m_glTasks;
     std::vector<std::function<void(juce::Graphics&)>> m_paintTasks;
     std::function<void(juce::Graphics&)> m_overlayPainter;

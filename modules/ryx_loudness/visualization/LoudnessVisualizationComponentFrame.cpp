@@ -183,7 +183,7 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
     }
     m_panelRect = plot;
     m_quadBatchCount = 0;
-    ++m_frameCounter;
+    m_frameCounter.fetch_add(1, std::memory_order_relaxed);
     m_roleRects = {};
 
     // 9.
@@ -211,7 +211,8 @@ void LoudnessVisualizationComponent::drawRasterFX(int, int textureBuffer)
 
     // 13.
     for (auto it = m_geometryCache.begin(); it != m_geometryCache.end();)
-        it = it->second.stamp != m_frameCounter ? m_geometryCache.erase(it) : std::next(it);
+        it = it->second.stamp != m_frameCounter.load(std::memory_order_relaxed) ? m_geometryCache.erase(it)
+                                                                                : std::next(it);
 
     // 14.
     m_panelRect = plot;
@@ -302,7 +303,7 @@ LoudnessVisualizationComponent::GeometryEntry&
 LoudnessVisualizationComponent::getGeometry(const LoudnessGeometryCacheKey& key)
 {
     auto& entry = m_geometryCache[key];
-    entry.stamp = m_frameCounter;
+    entry.stamp = m_frameCounter.load(std::memory_order_relaxed);
     return entry;
 }
 

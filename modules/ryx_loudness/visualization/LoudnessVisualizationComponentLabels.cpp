@@ -63,7 +63,10 @@ void LoudnessVisualizationComponent::updateLabelMetrics()
     const bool stale = m_labelFontStale.exchange(false);
     if (lookAndFeelManager != nullptr && (stale || scale != m_labelFontScale))
     {
-        m_labelFont = lookAndFeelManager->getMonospacedFont(kLabelFontHeight * scale);
+        // A typeface of the plot's own, not the cached one of the message thread's components:
+        // JUCE's typefaces add each glyph to their glyph list on first use without a lock, while
+        // any other text reads that list.
+        m_labelFont = lookAndFeelManager->createMonospacedFont(kLabelFontHeight * scale);
         m_labelFontScale = scale;
     }
     m_labelLineHeight = 2.0f * m_labelPadding + m_labelFont.getHeight();
