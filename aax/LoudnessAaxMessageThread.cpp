@@ -40,10 +40,9 @@ LoudnessAaxMessageThread::~LoudnessAaxMessageThread()
 {
     // The loop is stopped from inside: stopDispatchLoop posts the quit message and then marks it
     // posted, so from another thread the loop could end and the thread delete the manager in
-    // between.
-    // JUCE's queue takes its lock again after handing the message on, and the quit message may
-    // be run at once: the thread releases JUCE (and the queue with its lock) only once the call
-    // here has returned.
+    // between. Posting the call below has the same gap (JUCE's queue takes its lock again after
+    // handing the message on, and the message may run at once), so the thread releases JUCE, and
+    // the queue with its lock, only once the call here has returned.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     {
