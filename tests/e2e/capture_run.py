@@ -17,6 +17,8 @@ import time
 from e2e_cases import check, registry, run_case
 
 CASES = {}
+# Slower builds (ThreadSanitizer) stretch the programs' time limits by this factor.
+TIMEOUT_SCALE = float(os.environ.get("RYX_E2E_TIMEOUT_SCALE", "1"))
 MEASUREMENT_LINE = re.compile(r"^\d+,-?\d+\.\d{6},-?\d+\.\d{6},-?\d+\.\d{6},-?\d+\.\d{6},-?\d+\.\d{6}$")
 
 
@@ -87,7 +89,7 @@ class Runner:
             env["PATH"] = path_prefix + os.pathsep + env.get("PATH", "")
         start = time.monotonic()
         result = subprocess.run([self.program, *arguments], cwd=self.work, env=env, capture_output=True,
-                                timeout=timeout)
+                                timeout=timeout * TIMEOUT_SCALE)
         self.seconds = time.monotonic() - start
         return result.returncode, result.stderr.decode("utf-8", "replace")
 
