@@ -174,10 +174,21 @@ TEST_F(EditorTest, PresetManagerHidesTheFirstPresetAndLoadsByItemId)
     ASSERT_NE(second, nullptr);
     const juce::Component::SafePointer<juce::Component> secondRef(second);
     ASSERT_NE(second->getCloseButton(), nullptr);
-    second->getCloseButton()->triggerClick();
-    // The click and the deletion are posted: a loaded machine can need more than one pump.
-    test::pumpUntil([&secondRef] { return secondRef.getComponent() == nullptr; }, 5000);
-    EXPECT_EQ(secondRef.getComponent(), nullptr);
+    // A window's title-bar buttons are enabled only while it is the active window, and a click
+    // posted to a disabled button is dropped. On the virtual display that parallel tests share,
+    // another test's window can take the focus between the click and its delivery: the window
+    // is brought to the front and clicked once its button is enabled, again if the click was
+    // lost. The click and the deletion are posted: a loaded machine can need more than one pump.
+    bool wasEnabled = false;
+    for (int attempt = 0; attempt < 10 && secondRef.getComponent() != nullptr; ++attempt)
+    {
+        second->toFront(true);
+        test::pumpUntil([second] { return second->getCloseButton()->isEnabled(); }, 1000);
+        wasEnabled = second->getCloseButton()->isEnabled();
+        second->getCloseButton()->triggerClick();
+        test::pumpUntil([&secondRef] { return secondRef.getComponent() == nullptr; }, 1000);
+    }
+    EXPECT_EQ(secondRef.getComponent(), nullptr) << "the close button was enabled: " << wasEnabled;
     EXPECT_EQ(rig.view->m_presetManagerWindows[0], nullptr);
 }
 
