@@ -3,8 +3,6 @@
 // A small desktop window with an OpenGL context attached, for tests that need code to run on
 // JUCE's OpenGL render thread with the context current. Needs a display (skip without one).
 
-#include <ryx_loudness/renderer/LoudnessGraphicsDrivers.h>
-
 #include <juce_opengl/juce_opengl.h>
 
 #include <functional>

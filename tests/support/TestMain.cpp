@@ -1,8 +1,9 @@
 // Entry point of every test executable: a private temporary HOME (the engine writes per-user
 // settings and must never touch the real ones), JUCE's message manager, then GoogleTest.
 
-#include "support/OpenGLTestWindow.h"
 #include "support/TestHelpers.h"
+
+#include <ryx_loudness/renderer/LoudnessGraphicsDrivers.h>
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
