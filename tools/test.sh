@@ -51,11 +51,11 @@ phase "tsan build" cmake --build "$root/build-tsan" -j"$(nproc)" --target ryx_co
 export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=3"
 run_tsan_tests() {
     cd "$root/build-tsan"
-    # Arguments narrow both selections, and one of them may then hold no test (-L framework has
-    # none of the limiter suite): only the full run insists on tests.
+    # The tests of ryx_core_tests carry the label `core`; arguments narrow the selection further
+    # (a second -L must match as well), and may leave no test there (-L e2e): only the full run
+    # insists on tests.
     local empty=error
     [ $# -gt 0 ] && empty=ignore
-    headless_ctest --no-tests=$empty -L '^(framework|engine|contour|processor|tests)$' -R '^gain\.' "$@" || return 1
-    headless_ctest --no-tests=$empty -L '^limiter$' "$@"
+    headless_ctest --no-tests=$empty -L '^core$' "$@"
 }
 phase "tests (TSan)" run_tsan_tests "$@"

@@ -19,11 +19,14 @@ Each fit stops early once three steps in a row gain less than 0.01 % of its cost
 Rates, and the two starting points of the top-octave section at rates above 44.4 kHz, are
 fitted in parallel worker processes; every fit is deterministic and independent of the others.
 
-Usage: fit_ecma418.py <48 kHz set csv> <curve csv> <output .inc>
-The output is written only when its content changes. Pure standard library, deterministic.
+Usage: fit_ecma418.py <48 kHz set csv> <curve csv> <output .inc> [cache folder]
+The output is written only when its content changes. Pure standard library, deterministic. With a
+cache folder, a checked result is kept there under a hash of this tool, its inputs and the Python
+that ran it, and a later run with the same hash (another build folder) copies it instead of fitting.
 """
 
 import concurrent.futures
+import hashlib
 import math
 import operator
 import os
@@ -326,10 +329,31 @@ def fit_start(job):
     return (max(excesses), math.sqrt(sum(e * e for e in excesses) / len(excesses)), sections, got)
 
 
+def write_if_changed(path, content):
+    if not os.path.exists(path) or open(path).read() != content:
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(content)
+
+
+def cache_path(folder, inputs):
+    digest = hashlib.sha256(sys.version.encode())
+    for path in [os.path.abspath(__file__)] + inputs:
+        with open(path, "rb") as f:
+            digest.update(f.read())
+    return os.path.join(folder, "RyxEcma418Sets-%s.inc" % digest.hexdigest()[:32])
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         print(__doc__, file=sys.stderr)
         return 2
+    cached = cache_path(sys.argv[4], sys.argv[1:3]) if len(sys.argv) == 5 else None
+    if cached and os.path.exists(cached):
+        with open(cached) as f:
+            write_if_changed(sys.argv[3], f.read())
+        print("ecma418: the fitted sets of an earlier run with the same inputs (%s)" % cached)
+        return 0
     reference = [tuple(r[1:6]) for r in read_rows(sys.argv[1])]
     curve = read_rows(sys.argv[2])
     if len(reference) != 22:
@@ -381,11 +405,15 @@ def main():
             text.append("    {%s}," % ", ".join(repr(float(x)) for x in s))
         text.append("},")
     content = "\n".join(text) + "\n"
-    out = sys.argv[3]
-    if not os.path.exists(out) or open(out).read() != content:
-        os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-        with open(out, "w") as f:
+    write_if_changed(sys.argv[3], content)
+    if cached:
+        # Written whole under another name first: a build folder fitting at the same time never
+        # reads half a file.
+        os.makedirs(os.path.dirname(cached), exist_ok=True)
+        partial = "%s.%d" % (cached, os.getpid())
+        with open(partial, "w") as f:
             f.write(content)
+        os.replace(partial, cached)
     return 0
 
 
