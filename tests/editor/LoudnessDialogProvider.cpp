@@ -2,6 +2,7 @@
 // field, its look and feel), call-out boxes owning their content, and providers that tests
 // install in its place.
 
+#include "editor/EditorTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <ryx_loudness/pages/LoudnessDialogProvider.h>
@@ -152,10 +153,20 @@ TEST_F(DialogProviderTest, AlertTextFieldStartsWithItsTextAndReturnsWhatTheUserT
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->getText(), "My preset");
             // The field is the window's focused component. Other test processes share the X
-            // server and may take the window's focus away; the window then remembers the field.
+            // server and may take the window's focus away (the window then remembers the field),
+            // or take it before the window had it once: a component takes the focus only in the
+            // active window, so the window is then activated as a user's click would, and the
+            // focus it gains must land on the field.
             auto* peer = window->getPeer();
             ASSERT_NE(peer, nullptr);
-            EXPECT_TRUE(editor->hasKeyboardFocus(false) || peer->getLastFocusedSubcomponent() == editor);
+            const auto fieldHasFocus = [editor, peer]
+            { return editor->hasKeyboardFocus(false) || peer->getLastFocusedSubcomponent() == editor; };
+            for (int attempt = 0; attempt < 10 && !fieldHasFocus(); ++attempt)
+            {
+                window->toFront(true);
+                test::pumpUntil(fieldHasFocus, 500);
+            }
+            EXPECT_TRUE(fieldHasFocus());
             EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, 9))
                 << "typing replaces the proposed text";
             editor->setText("Renamed");
