@@ -267,8 +267,15 @@ void LoudnessR128State::filterStepPair(LoudnessR128State& first, const float* x,
     }
     first.peakStep(x, k, divisor);
     second.peakStep(y, k, divisor);
-    first.addWeightedSquares(firstOut, k);
-    second.addWeightedSquares(secondOut, k);
+    addWeightedSquaresPair(first, firstOut, second, secondOut, k);
+}
+
+size_t LoudnessR128State::weightedSums(unsigned channel, RunningSum* (&sums)[3]) noexcept
+{
+    sums[0] = momentarySumOrNull();
+    sums[1] = has(LOUDNESS_R128_MODE_SHORT_TERM) ? shortTermSumOrNull() : nullptr;
+    sums[2] = runningSumBlock != 0 && has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr;
+    return runningSumBlock != 0 && channelCodes[channel] != 0 ? 3 : 0;
 }
 
 void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames)
@@ -276,9 +283,6 @@ void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames
     // One pass over the new weighted samples per channel and chunk: their squares go into the
     // chunk's energy and into the running sums.
     const unsigned c = numChannels;
-    RunningSum* const sums[3] = {
-        momentarySumOrNull(), has(LOUDNESS_R128_MODE_SHORT_TERM) ? shortTermSumOrNull() : nullptr,
-        runningSumBlock != 0 && has(LOUDNESS_R128_MODE_INTEGRATED) ? &gatingSum : nullptr};
     double squares[kChunkFrames];
     size_t frame = writePos / c;
     while (frames > 0)
@@ -297,10 +301,47 @@ void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames
                 sum += squares[i];
             }
             energy[ch] = sum;
-            if (runningSumBlock != 0 && channelCodes[ch] != 0)
-                RunningSum::addSamplesToEach(sums, 3, squares, n, (int)ch);
+            RunningSum* sums[3];
+            RunningSum::addSamplesToEach(sums, weightedSums(ch, sums), squares, n, (int)ch);
         }
         weighted += n * c;
+        frame += n;
+        frames -= n;
+    }
+}
+
+void LoudnessR128State::addWeightedSquaresPair(LoudnessR128State& first, const double* x,
+                                               LoudnessR128State& second, const double* y, size_t frames)
+{
+    // addWeightedSquares of two paired mono states, which stand at the same chunk: the two
+    // chunk sums, and then the running sums of both, run side by side.
+    double squaresX[kChunkFrames], squaresY[kChunkFrames];
+    RunningSum* sumsX[3];
+    RunningSum* sumsY[3];
+    const size_t countX = first.weightedSums(0, sumsX);
+    const size_t countY = second.weightedSums(0, sumsY);
+    size_t frame = first.writePos;
+    while (frames > 0)
+    {
+        const size_t chunk = frame / kChunkFrames;
+        const size_t offset = frame % kChunkFrames;
+        const size_t n = std::min(frames, kChunkFrames - offset);
+        double& energyX = first.chunkEnergy[chunk];
+        double& energyY = second.chunkEnergy[chunk];
+        double sumX = offset == 0 ? 0.0 : energyX;
+        double sumY = offset == 0 ? 0.0 : energyY;
+        for (size_t i = 0; i < n; ++i)
+        {
+            squaresX[i] = x[i] * x[i];
+            sumX += squaresX[i];
+            squaresY[i] = y[i] * y[i];
+            sumY += squaresY[i];
+        }
+        energyX = sumX;
+        energyY = sumY;
+        RunningSum::addSamplesToEach(sumsX, countX, squaresX, sumsY, countY, squaresY, n, 0);
+        x += n;
+        y += n;
         frame += n;
         frames -= n;
     }

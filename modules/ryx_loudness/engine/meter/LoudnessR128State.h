@@ -156,6 +156,12 @@ private:
     double meanSquare(size_t frames, const RunningSum* sum) const;
     /** The squares of new weighted frames into the chunk energies and the running sums. */
     void addWeightedSquares(const double* weighted, size_t frames);
+    /** addWeightedSquares of two paired states (see pairsWith). */
+    static void addWeightedSquaresPair(LoudnessR128State& first, const double* x, LoudnessR128State& second,
+                                       const double* y, size_t frames);
+    /** The running sums that take a channel's squares (null where the state keeps none);
+        returns 3, or 0 where the channel's squares go into no running sum. */
+    size_t weightedSums(unsigned channel, RunningSum* (&sums)[3]) noexcept;
     double ringEnergy(unsigned channel, size_t first, size_t count) const;
     /** Per channel, the energy of the newest `frames` frames from the chunk energies and the ring. */
     void channelEnergiesFromRing(size_t frames, double* energies) const;

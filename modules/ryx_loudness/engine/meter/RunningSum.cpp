@@ -96,9 +96,23 @@ std::size_t RunningSum::fill(Channel& ch, int length, const double* values, std:
     return i;
 }
 
-template <std::size_t N>
-void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::size_t n) noexcept
+namespace
 {
+/** The index of the newest value of values[0 .. n) that counts as non-zero, n for none. */
+std::size_t newestNonZeroOf(const double* values, std::size_t n) noexcept
+{
+    for (std::size_t j = n; j-- > 0;)
+        if (summand(values[j]) != 0.0)
+            return j;
+    return n;
+}
+} // namespace
+
+template <std::size_t A, std::size_t B>
+void RunningSum::steadyRun(Channel* const* chs, const double* first, const double* second,
+                           std::size_t n) noexcept
+{
+    constexpr std::size_t N = A + B;
     double sum[N];
     std::size_t head[N];
     for (std::size_t s = 0; s < N; ++s)
@@ -107,13 +121,7 @@ void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::
         head[s] = chs[s]->head;
     }
     // The newest value that counts as non-zero, found from the end (n for none in this run).
-    std::size_t newestNonZero = n;
-    for (std::size_t j = n; j-- > 0;)
-        if (summand(values[j]) != 0.0)
-        {
-            newestNonZero = j;
-            break;
-        }
+    const std::size_t newestNonZero[2] = {newestNonZeroOf(first, n), B > 0 ? newestNonZeroOf(second, n) : n};
     std::size_t i = 0;
     while (i < n)
     {
@@ -126,12 +134,13 @@ void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::
         }
         for (std::size_t j = 0; j < run; ++j)
         {
-            const double v = summand(values[i + j]);
+            const double v[2] = {summand(first[i + j]), B > 0 ? summand(second[i + j]) : 0.0};
             for (std::size_t s = 0; s < N; ++s)
             {
+                const double value = v[s < A ? 0 : 1];
                 const double old = slot[s][j];
-                slot[s][j] = v;
-                sum[s] = (sum[s] - old) + v;
+                slot[s][j] = value;
+                sum[s] = (sum[s] - old) + value;
             }
         }
         for (std::size_t s = 0; s < N; ++s)
@@ -147,9 +156,31 @@ void RunningSum::steadyRun(Channel* const (&chs)[N], const double* values, std::
         Channel& ch = *chs[s];
         ch.sum = sum[s];
         ch.head = head[s];
-        if (newestNonZero < n)
-            ch.nonZeroEnd = ch.appended + newestNonZero + 1;
+        const std::size_t newest = newestNonZero[s < A ? 0 : 1];
+        if (newest < n)
+            ch.nonZeroEnd = ch.appended + newest + 1;
         ch.appended += n;
+    }
+}
+
+template <std::size_t A>
+void RunningSum::steadyRunOf(std::size_t b, Channel* const* chs, const double* first, const double* second,
+                             std::size_t n) noexcept
+{
+    switch (b)
+    {
+        case 0:
+            steadyRun<A, 0>(chs, first, second, n);
+            break;
+        case 1:
+            steadyRun<A, 1>(chs, first, second, n);
+            break;
+        case 2:
+            steadyRun<A, 2>(chs, first, second, n);
+            break;
+        default:
+            steadyRun<A, 3>(chs, first, second, n);
+            break;
     }
 }
 
@@ -162,34 +193,69 @@ void RunningSum::addSamples(const double* values, std::size_t n, int channel) no
 void RunningSum::addSamplesToEach(RunningSum* const* sums, std::size_t count, const double* values,
                                   std::size_t n, int channel) noexcept
 {
-    // Windows that become steady after the same number of values run side by side from there;
-    // any other runs on its own.
-    Channel* together[3] = {};
-    std::size_t used = 0;
+    addSamplesToEach(sums, count, values, nullptr, 0, nullptr, n, channel);
+}
+
+void RunningSum::addSamplesToEach(RunningSum* const* first, std::size_t firstCount, const double* firstValues,
+                                  RunningSum* const* second, std::size_t secondCount,
+                                  const double* secondValues, std::size_t n, int channel) noexcept
+{
+    // Windows that become steady after the same number of values run side by side from there,
+    // those of the first set before those of the second; any other runs on its own.
+    constexpr std::size_t most = 3;
+    Channel* together[2 * most] = {};
+    std::size_t used[2] = {0, 0};
     std::size_t start = 0;
-    for (std::size_t k = 0; k < count; ++k)
+    bool started = false;
+    const struct
     {
-        Channel* ch = sums[k] != nullptr ? sums[k]->channelOrNull(channel) : nullptr;
-        if (ch == nullptr)
-            continue;
-        const std::size_t filled = fill(*ch, sums[k]->length, values, n);
-        if (used == 0 || (used < 3 && filled == start))
+        RunningSum* const* sums;
+        std::size_t count;
+        const double* values;
+    } sets[2] = {{first, firstCount, firstValues}, {second, secondCount, secondValues}};
+    for (std::size_t set = 0; set < 2; ++set)
+        for (std::size_t k = 0; k < sets[set].count; ++k)
         {
-            start = filled;
-            together[used++] = ch;
-            continue;
+            RunningSum* sum = sets[set].sums[k];
+            Channel* ch = sum != nullptr ? sum->channelOrNull(channel) : nullptr;
+            if (ch == nullptr)
+                continue;
+            const double* values = sets[set].values;
+            const std::size_t filled = fill(*ch, sum->length, values, n);
+            if (!started || (used[set] < most && filled == start))
+            {
+                start = filled;
+                started = true;
+                together[set * most + used[set]++] = ch;
+                continue;
+            }
+            Channel* const alone[1] = {ch};
+            steadyRun<1, 0>(alone, values + filled, nullptr, n - filled);
         }
-        Channel* const alone[1] = {ch};
-        steadyRun(alone, values + filled, n - filled);
-    }
-    const double* rest = values + start;
+    if (!started)
+        return;
+    // A second set alone runs in the place of the first.
+    const bool firstSet = used[0] > 0;
+    const std::size_t a = firstSet ? used[0] : used[1];
+    const std::size_t b = firstSet ? used[1] : 0;
+    Channel* chs[2 * most];
+    std::copy(together + (firstSet ? 0 : most), together + (firstSet ? 0 : most) + a, chs);
+    std::copy(together + most, together + most + b, chs + a);
+    const double* rest = (firstSet ? firstValues : secondValues) + start;
+    const double* secondRest = b > 0 ? secondValues + start : nullptr;
     const std::size_t left = n - start;
-    if (used == 1)
-        steadyRun({together[0]}, rest, left);
-    else if (used == 2)
-        steadyRun({together[0], together[1]}, rest, left);
-    else if (used == 3)
-        steadyRun({together[0], together[1], together[2]}, rest, left);
+    switch (a)
+    {
+        case 1:
+            steadyRunOf<1>(b, chs, rest, secondRest, left);
+            break;
+        case 2:
+            steadyRunOf<2>(b, chs, rest, secondRest, left);
+            break;
+        default:
+            steadyRunOf<3>(b, chs, rest, secondRest, left);
+            break;
+    }
 }
 
 void RunningSum::recount(Channel& ch, int n) noexcept

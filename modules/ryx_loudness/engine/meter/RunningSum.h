@@ -40,6 +40,14 @@ public:
     static void addSamplesToEach(RunningSum* const* sums, std::size_t count, const double* values,
                                  std::size_t n, int channel) noexcept;
 
+    /** addSamplesToEach of two sets of sums with values of their own: the `firstCount` sums of
+        `first` take firstValues, the `secondCount` sums of `second` take secondValues (n values
+        each, of the same channel). The same as the two calls one after the other, with the
+        windows of both sets updated side by side. */
+    static void addSamplesToEach(RunningSum* const* first, std::size_t firstCount, const double* firstValues,
+                                 RunningSum* const* second, std::size_t secondCount,
+                                 const double* secondValues, std::size_t n, int channel) noexcept;
+
     /** Restarts every channel's sum from its newest min(n, stored) values; 0 empties the sums
         while keeping the stored values. */
     void keepLatest(int n) noexcept;
@@ -62,7 +70,7 @@ private:
     struct Channel
     {
         PluginZeroedBuffer<double> ring; ///< storage of `length` values; `size` of them held from `head`
-        std::size_t head = 0;     ///< index of the oldest held value
+        std::size_t head = 0;            ///< index of the oldest held value
         std::size_t size = 0;
         double sum = 0.0;
         int counted = 0;                   ///< newest values that make up `sum` (at most the length)
@@ -83,9 +91,15 @@ private:
     static void append(Channel& ch, int length, double v) noexcept;
     /** Appends values one by one until the channel is steady; returns how many it took. */
     static std::size_t fill(Channel& ch, int length, const double* values, std::size_t n) noexcept;
-    /** Appends n values to N steady channels of the same values. */
-    template <std::size_t N>
-    static void steadyRun(Channel* const (&chs)[N], const double* values, std::size_t n) noexcept;
+    /** Appends n values to A + B steady channels: `first` to chs[0 .. A), `second` to the
+        B channels after them. */
+    template <std::size_t A, std::size_t B>
+    static void steadyRun(Channel* const* chs, const double* first, const double* second,
+                          std::size_t n) noexcept;
+    /** steadyRun<A, b> for a count b of channels known only at run time (at most 3). */
+    template <std::size_t A>
+    static void steadyRunOf(std::size_t b, Channel* const* chs, const double* first, const double* second,
+                            std::size_t n) noexcept;
 
     int length = 0;
     std::vector<Channel> channels;
