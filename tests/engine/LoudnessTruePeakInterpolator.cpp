@@ -168,6 +168,49 @@ TEST(LoudnessTruePeakInterpolator, PortableAndVectorScansGiveTheReferencePeaks)
         }
 }
 
+TEST(LoudnessTruePeakInterpolator, SilenceZerosAndTinyValuesGiveTheReferencePeaks)
+{
+    // The scans add the products of zero taps, and of the frames between non-zero ones, as
+    // signed zeros: stretches of exact zeros of either sign, an impulse among zeros, the
+    // smallest floats and full scale, at both factors and in calls that end inside and at the
+    // edges of the vector steps.
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Case
+    {
+        const char* name;
+        float (*sample)(size_t i, float tiny);
+    };
+    const Case cases[] = {
+        {"zeros", [](size_t, float) { return 0.0f; }},
+        {"negative zeros", [](size_t, float) { return -0.0f; }},
+        {"zeros of both signs", [](size_t i, float) { return i % 3 == 0 ? -0.0f : 0.0f; }},
+        {"impulse among zeros",
+         [](size_t i, float) { return i % 97 == 13 ? 1.0f : (i % 2 == 0 ? -0.0f : 0.0f); }},
+        {"smallest floats", [](size_t i, float t) { return i % 5 == 0 ? -t : (i % 5 == 2 ? t : 0.0f); }},
+        {"full scale", [](size_t i, float) { return i % 4 < 2 ? 1.0f : -1.0f; }},
+    };
+    for (const int factor : {4, 2})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << " " << c.name);
+            LoudnessTruePeakInterpolator vector(factor, 1), portable(factor, 1, false);
+            ReferenceInterpolator reference(factor, 1);
+            size_t at = 0;
+            for (const size_t n : {64u, 12u, 16u, 11u, 1u, 48u, 300u, 0u, 17u})
+            {
+                std::vector<float> x(n);
+                for (float& v : x)
+                    v = c.sample(at++, tiny);
+                double want = 0.0, fast = 0.0, plain = 0.0;
+                reference.process(x.data(), n, 1.0, &want);
+                vector.process(x.data(), n, 1.0, &fast);
+                portable.process(x.data(), n, 1.0, &plain);
+                ASSERT_TRUE(sameBits(fast, want)) << "frames " << n << ": " << fast << " vs " << want;
+                ASSERT_TRUE(sameBits(plain, want)) << "frames " << n << ": " << plain << " vs " << want;
+            }
+        }
+}
+
 TEST(LoudnessTruePeakInterpolator, InterpolatedOutputsContinueTheDelayLine)
 {
     // A burst between full-scale samples of alternating sign peaks between the input samples;

@@ -61,10 +61,36 @@ LoudnessTruePeakInterpolator::LoudnessTruePeakInterpolator(int f, unsigned chann
                 phases[p].index.push_back(k);
                 phases[p].coefficient.push_back(c);
             }
-    // A sub-filter without taps only ever outputs zeros, which never raise a peak.
+    // A sub-filter without taps only ever outputs zeros, which never raise a peak. Those with
+    // taps at more than half of the delay indices share one sweep (up to kSweptPhases of them);
+    // the others run by their sparse taps.
+    std::vector<const Phase*> swept, sparse;
     for (const Phase& phase : phases)
         if (!phase.index.empty())
-            taps.push_back(Taps{phase.index.data(), phase.coefficient.data(), phase.index.size()});
+            (2 * phase.index.size() > (size_t)delayLength && swept.size() < kSweptPhases ? swept : sparse)
+                .push_back(&phase);
+    for (const auto* group : {&swept, &sparse})
+        for (const Phase* phase : *group)
+            taps.push_back(Taps{phase->index.data(), phase->coefficient.data(), phase->index.size()});
+    size_t first = 0, span = 0;
+    if (!swept.empty())
+    {
+        first = (size_t)delayLength;
+        size_t last = 0;
+        for (const Phase* phase : swept)
+        {
+            first = std::min(first, (size_t)phase->index.front());
+            last = std::max(last, (size_t)phase->index.back());
+        }
+        span = last - first + 1;
+        sweepCoefficients.assign(span * swept.size(), 0.0);
+        for (size_t p = 0; p < swept.size(); ++p)
+            for (size_t t = 0; t < swept[p]->index.size(); ++t)
+                sweepCoefficients[((size_t)swept[p]->index[t] - first) * swept.size() + p] =
+                    swept[p]->coefficient[t];
+    }
+    sweep = Sweep{sweepCoefficients.data(),   first,        span, taps.data(), swept.size(),
+                  taps.data() + swept.size(), sparse.size()};
     history.assign((size_t)channels * historyLength, 0.0);
     line.assign(historyLength + kBlockFrames, 0.0);
 }
@@ -105,6 +131,19 @@ constexpr size_t kTruePeakGroup = 4;
 /** Four doubles read from any alignment. */
 using TruePeakUnalignedLanes = double __attribute__((vector_size(32), aligned(8), may_alias));
 
+/** Lane by lane the larger of `best` and |outputs| rounded to float. */
+inline __attribute__((always_inline)) TruePeakFloatLanes largerMagnitudes(TruePeakFloatLanes best,
+                                                                          TruePeakLanes outputs) noexcept
+{
+    const TruePeakFloatBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+    TruePeakFloatLanes out = __builtin_convertvector(outputs, TruePeakFloatLanes);
+    TruePeakFloatBits bits;
+    std::memcpy(&bits, &out, sizeof bits);
+    bits &= magnitude;
+    std::memcpy(&out, &bits, sizeof out);
+    return out > best ? out : best;
+}
+
 /** The larger of `peak` and the largest |output| (rounded to float) of the line's n frames over
     the given sub-filters. Every output sums its taps in order of their delay index; its first
     product stands for 0 + product, which can differ only in the sign of a zero, and the
@@ -114,7 +153,6 @@ inline __attribute__((always_inline)) float truePeakScan(const double* frames, s
                                                          size_t phaseCount, float peak) noexcept
 {
     constexpr size_t step = kTruePeakLanes * kTruePeakGroup;
-    const TruePeakFloatBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
     TruePeakFloatLanes best = {peak, peak, peak, peak};
     size_t i = 0;
     for (; i + step <= n; i += step)
@@ -138,14 +176,7 @@ inline __attribute__((always_inline)) float truePeakScan(const double* frames, s
                         acc[g] + c * *reinterpret_cast<const TruePeakUnalignedLanes*>(x + g * kTruePeakLanes);
             }
             for (size_t g = 0; g < kTruePeakGroup; ++g)
-            {
-                TruePeakFloatLanes out = __builtin_convertvector(acc[g], TruePeakFloatLanes);
-                TruePeakFloatBits bits;
-                std::memcpy(&bits, &out, sizeof bits);
-                bits &= magnitude;
-                std::memcpy(&out, &bits, sizeof out);
-                best = out > best ? out : best;
-            }
+                best = largerMagnitudes(best, acc[g]);
         }
     for (size_t l = 0; l < kTruePeakLanes; ++l)
         peak = best[l] > peak ? best[l] : peak;
@@ -162,17 +193,98 @@ inline __attribute__((always_inline)) float truePeakScan(const double* frames, s
     return peak;
 }
 
-__attribute__((target("avx2"))) float truePeakScanAvx2(const double* frames, size_t n,
-                                                       const LoudnessTruePeakInterpolator::Taps* phases,
-                                                       size_t phaseCount, float peak) noexcept
+/** Vectors interpolated side by side per swept sub-filter: with three sub-filters, three (so
+    that the sums of all of them stay in registers). */
+template <size_t P> constexpr size_t kTruePeakSweepGroup = P >= 3 ? 3 : kTruePeakGroup;
+
+/** The larger of `peak` and the largest |output| (rounded to float) of the line's n frames
+    (whole steps of the sweep) over P sub-filters that share one sweep of delay indices: coefficients
+    holds, per delay index from `first` on (`span` of them), the P sub-filters' coefficients,
+    zero where a sub-filter has no tap. Each frame vector is read once per delay index for all
+    P sub-filters. For a finite line a zero tap adds a signed zero, which leaves every sum as the
+    sparse taps give it but for the sign of a zero, and the magnitude drops that. */
+template <size_t P>
+inline __attribute__((always_inline)) float truePeakSweep(const double* frames, size_t n,
+                                                          const double* coefficients, size_t first,
+                                                          size_t span, float peak) noexcept
 {
-    return truePeakScan(frames, n, phases, phaseCount, peak);
+    constexpr size_t groups = kTruePeakSweepGroup<P>;
+    constexpr size_t step = kTruePeakLanes * groups;
+    TruePeakFloatLanes best = {peak, peak, peak, peak};
+    for (size_t i = 0; i + step <= n; i += step)
+    {
+        TruePeakLanes acc[P][groups];
+        {
+            const double* x = frames + i - first;
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const TruePeakLanes v =
+                    *reinterpret_cast<const TruePeakUnalignedLanes*>(x + g * kTruePeakLanes);
+                for (size_t p = 0; p < P; ++p)
+                    acc[p][g] = coefficients[p] * v;
+            }
+        }
+        for (size_t d = 1; d < span; ++d)
+        {
+            const double* x = frames + i - first - d;
+            const double* c = coefficients + d * P;
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const TruePeakLanes v =
+                    *reinterpret_cast<const TruePeakUnalignedLanes*>(x + g * kTruePeakLanes);
+                for (size_t p = 0; p < P; ++p)
+                    acc[p][g] = acc[p][g] + c[p] * v;
+            }
+        }
+        for (size_t p = 0; p < P; ++p)
+            for (size_t g = 0; g < groups; ++g)
+                best = largerMagnitudes(best, acc[p][g]);
+    }
+    for (size_t l = 0; l < kTruePeakLanes; ++l)
+        peak = best[l] > peak ? best[l] : peak;
+    return peak;
 }
 
-float truePeakScanPortable(const double* frames, size_t n, const LoudnessTruePeakInterpolator::Taps* phases,
-                           size_t phaseCount, float peak) noexcept
+/** The peak of the line's n frames: the swept sub-filters over the whole steps of the sweep,
+    the rest of their frames and the other sub-filters by their sparse taps. */
+inline __attribute__((always_inline)) float truePeakOfLine(const double* frames, size_t n,
+                                                           const LoudnessTruePeakInterpolator::Sweep& sweep,
+                                                           float peak) noexcept
 {
-    return truePeakScan(frames, n, phases, phaseCount, peak);
+    const double* c = sweep.coefficients;
+    size_t whole = 0;
+    switch (sweep.phaseCount)
+    {
+        case 1:
+            whole = n - n % (kTruePeakLanes * kTruePeakSweepGroup<1>);
+            peak = truePeakSweep<1>(frames, whole, c, sweep.first, sweep.span, peak);
+            break;
+        case 2:
+            whole = n - n % (kTruePeakLanes * kTruePeakSweepGroup<2>);
+            peak = truePeakSweep<2>(frames, whole, c, sweep.first, sweep.span, peak);
+            break;
+        case 3:
+            whole = n - n % (kTruePeakLanes * kTruePeakSweepGroup<3>);
+            peak = truePeakSweep<3>(frames, whole, c, sweep.first, sweep.span, peak);
+            break;
+        default:
+            break;
+    }
+    peak = truePeakScan(frames + whole, n - whole, sweep.swept, sweep.phaseCount, peak);
+    return truePeakScan(frames, n, sweep.others, sweep.otherCount, peak);
+}
+
+__attribute__((target("avx2"))) float truePeakOfLineAvx2(const double* frames, size_t n,
+                                                         const LoudnessTruePeakInterpolator::Sweep& sweep,
+                                                         float peak) noexcept
+{
+    return truePeakOfLine(frames, n, sweep, peak);
+}
+
+float truePeakOfLinePortable(const double* frames, size_t n, const LoudnessTruePeakInterpolator::Sweep& sweep,
+                             float peak) noexcept
+{
+    return truePeakOfLine(frames, n, sweep, peak);
 }
 
 } // namespace
@@ -188,8 +300,8 @@ double LoudnessTruePeakInterpolator::peakOfLine(size_t n, double peak) const
     // The outputs are rounded to float before they are compared, so their largest magnitude
     // is found among floats.
     const double* frames = line.data() + historyLength;
-    const float found = useAvx2 ? truePeakScanAvx2(frames, n, taps.data(), taps.size(), 0.0f)
-                                : truePeakScanPortable(frames, n, taps.data(), taps.size(), 0.0f);
+    const float found =
+        useAvx2 ? truePeakOfLineAvx2(frames, n, sweep, 0.0f) : truePeakOfLinePortable(frames, n, sweep, 0.0f);
     return (double)found > peak ? (double)found : peak;
 }
 

@@ -37,6 +37,23 @@ public:
         size_t count = 0;
     };
 
+    /** The most sub-filters that share one sweep of delay indices. */
+    static constexpr size_t kSweptPhases = 3;
+
+    /** The sub-filters with taps at most delay indices, run together over the delay indices
+        first .. first + span - 1 (coefficients: per delay index, one per swept sub-filter, zero
+        where it has no tap), and the sparse taps of the swept and the other sub-filters. */
+    struct Sweep
+    {
+        const double* coefficients = nullptr;
+        size_t first = 0;
+        size_t span = 0;
+        const Taps* swept = nullptr;
+        size_t phaseCount = 0;
+        const Taps* others = nullptr;
+        size_t otherCount = 0;
+    };
+
     int getFactor() const { return factor; }
     int getDelayLength() const { return delayLength; }
 
@@ -65,8 +82,8 @@ private:
     bool loadLine(unsigned channel, const float* x, size_t stride, size_t n, double divisor);
     /** Keeps the newest history entries of the line as the channel's history. */
     void storeHistory(unsigned channel, size_t n);
-    /** Largest |output| over the line's n frames: sparse taps, several outputs at a time in
-        vector registers. */
+    /** Largest |output| over the line's n frames: the swept sub-filters together, the others
+        by their sparse taps, several outputs at a time in vector registers. */
     double peakOfLine(size_t n, double peak) const;
     /** One output of sub-filter p for the frame at line[at], over the full tap table. */
     double denseOutput(size_t at, int p) const;
@@ -79,7 +96,9 @@ private:
     // Per phase, the coefficient of every delay index (zero where a tap is left out).
     std::vector<std::vector<double>> phaseCoefficients;
     std::vector<Phase> phases;
-    std::vector<Taps> taps;      // views of `phases`
+    std::vector<Taps> taps; // views of `phases`: the swept sub-filters first
+    std::vector<double> sweepCoefficients;
+    Sweep sweep;
     std::vector<double> history; // per channel the newest historyLength samples, oldest first
     std::vector<double> line;    // historyLength + kBlockFrames samples of the channel being run
 };
