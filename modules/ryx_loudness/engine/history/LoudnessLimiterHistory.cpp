@@ -151,9 +151,16 @@ void LoudnessLimiterHistory::queueLoudnessPoint(double now, int channel, int typ
 {
     const LoudnessPoint point{value, static_cast<std::int16_t>(channel), static_cast<std::int8_t>(type),
                               static_cast<std::int8_t>(role)};
-    loudnessQueue.push(now, point, playing,
-                       [this](const LoudnessPoint& p)
-                       { applyLoudnessPoint(p.channel, p.type, p.role, p.value); });
+    queueLoudnessPoints(now, &point, 1, playing);
+}
+
+void LoudnessLimiterHistory::queueLoudnessPoints(double now, const LoudnessPoint* points, int count,
+                                                 bool playing) noexcept
+{
+    const auto apply = [this](const LoudnessPoint& p)
+    { applyLoudnessPoint(p.channel, p.type, p.role, p.value); };
+    for (int i = 0; i < count; ++i)
+        loudnessQueue.push(now, points[i], playing, apply);
 }
 
 void LoudnessLimiterHistory::queueDeltaPoint(int channel, int type, float targetDelta, float outputDelta,

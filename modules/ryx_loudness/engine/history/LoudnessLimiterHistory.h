@@ -86,6 +86,8 @@ public:
     /** The same at engine clock `now` (samples, as LoudnessParams::getTimeSamples gives it), for
         the points of one hop, which read the clock once. */
     void queueLoudnessPoint(double now, int channel, int type, int role, float value, bool playing) noexcept;
+    /** queueLoudnessPoint(now, ...) of `count` points in order. */
+    void queueLoudnessPoints(double now, const LoudnessPoint* points, int count, bool playing) noexcept;
 
     /** Queues the Target and Output differences to the Source level of (channel slot, type). */
     void queueDeltaPoint(int channel, int type, float targetDelta, float outputDelta, bool playing) noexcept;

@@ -63,12 +63,16 @@ public:
     /** Applies (with `applyPoints`) or drops every point, then sets the schedule time to `now`. */
     template <typename Apply> void flush(double now, bool applyPoints, Apply&& apply)
     {
+        if (!applyPoints)
+        {
+            clear(now);
+            return;
+        }
         while (!entries.empty())
         {
             const Point p = entries.front().point;
             entries.pop_front();
-            if (applyPoints)
-                apply(p);
+            apply(p);
         }
         scheduleTime = now;
     }

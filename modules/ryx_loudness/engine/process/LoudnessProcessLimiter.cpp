@@ -358,6 +358,43 @@ void feedSidechainHop(LoudnessDspState& dsp, LoudnessMeter& detector, LoudnessMe
         sidechainQueue.pop(c, hop);
 }
 
+/** The loudness points of one hop for the limiter history, given to it in runs in the order
+    they were added, all at one engine clock reading. */
+template <class History> class HopPoints
+{
+public:
+    HopPoints(History& history, double now, bool playing) noexcept
+        : history(history)
+        , now(now)
+        , playing(playing)
+    {
+    }
+
+    void add(int slot, int type, int role, float value) noexcept
+    {
+        if (count == run)
+            flush();
+        points[static_cast<size_t>(count++)] = {value, static_cast<std::int16_t>(slot),
+                                                static_cast<std::int8_t>(type),
+                                                static_cast<std::int8_t>(role)};
+    }
+
+    /** Queues the points added since the last flush. */
+    void flush() noexcept
+    {
+        history.queueLoudnessPoints(now, points.data(), count, playing);
+        count = 0;
+    }
+
+private:
+    static constexpr int run = 64;
+    History& history;
+    double now;
+    bool playing;
+    std::array<typename History::LoudnessPoint, run> points{};
+    int count = 0;
+};
+
 /** History points and analysis values of one processed hop, from the current-measurement
     entries. Audio thread, with the optimisation and history mutexes held. */
 void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSteps& steps,
@@ -366,6 +403,39 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
     const int mode = engine.getAnalysisMode(blockIndex);
     const bool points = mode == 0 || mode == 2 || mode == 3;
     const bool playing = block.playing;
+    // Every point of the hop is stamped with one reading of the engine clock.
+    const double now = engine.getTimeSamples();
+    engine.withLimiterHistory(
+        [&](auto& history)
+        {
+            HopPoints<std::decay_t<decltype(history)>> hop(history, now, playing);
+            for (const int type : limiterTypeOrder)
+            {
+                const bool measured = measures(block.masks.detector, type);
+                for (int slot = 0; slot < steps.slotsOf(type); ++slot)
+                {
+                    const float* e = steps.currentEntry(type, slot);
+                    if (!block.deltaHistory && points)
+                    {
+                        hop.add(slot, type, 0, e[0]);
+                        hop.add(slot, type, 2, e[2]);
+                    }
+                    if (!measured)
+                        continue;
+                    if (block.deltaHistory)
+                        history.queueDeltaPoint(now, slot, type, e[2] - e[0], e[3] - e[0], playing);
+                    else if (points)
+                    {
+                        hop.add(slot, type, 3, e[3]);
+                        hop.add(slot, type, 1, e[3]);
+                    }
+                }
+            }
+            hop.flush();
+        });
+    if (mode != 1 && mode != 2 && mode != 3)
+        return;
+
     LoudnessMeasurementTable& analysis = engine.getAnalysisTable();
     // The row comes from the host's timeline: a pre-roll or count-in gives negative rows, a long
     // session rows past the table. Neither is written: new rows only within the memory the table
@@ -373,32 +443,12 @@ void recordHop(Loudness& engine, const LimiterBlock& block, LimiterMeasurementSt
     const bool rowFits = blockIndex >= 0 && blockIndex < analysis.getRowsWithoutAllocation();
     const bool rowExists = blockIndex >= 0 && blockIndex < analysis.getRows();
     const int row = rowFits ? static_cast<int>(blockIndex) : -1;
-    // Every point of the hop is stamped with one reading of the engine clock.
-    const double now = engine.getTimeSamples();
     for (const int type : limiterTypeOrder)
     {
         const bool measured = measures(block.masks.detector, type);
         for (int slot = 0; slot < steps.slotsOf(type); ++slot)
         {
             const float* e = steps.currentEntry(type, slot);
-            engine.withLimiterHistory(
-                [&](auto& history)
-                {
-                    if (!block.deltaHistory && points)
-                    {
-                        history.queueLoudnessPoint(now, slot, type, 0, e[0], playing);
-                        history.queueLoudnessPoint(now, slot, type, 2, e[2], playing);
-                    }
-                    if (!measured)
-                        return;
-                    if (block.deltaHistory)
-                        history.queueDeltaPoint(now, slot, type, e[2] - e[0], e[3] - e[0], playing);
-                    else if (points)
-                    {
-                        history.queueLoudnessPoint(now, slot, type, 3, e[3], playing);
-                        history.queueLoudnessPoint(now, slot, type, 1, e[3], playing);
-                    }
-                });
             if ((mode == 1 || mode == 3) && rowFits)
             {
                 // Value 1 keeps what it holds; the others take the hop's values.
