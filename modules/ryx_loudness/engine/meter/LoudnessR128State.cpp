@@ -217,10 +217,12 @@ void largestMagnitudes(const float* x, size_t k, unsigned c, float* out) noexcep
     for (; i + lanes <= samples; i += lanes)
         for (size_t l = 0; l < lanes; ++l)
             lane[l] = std::max(lane[l], std::abs(x[i + l]));
-    for (size_t l = 0; l < lanes; ++l)
-        out[l % c] = std::max(out[l % c], lane[l]);
-    for (; i < samples; ++i)
-        out[i % c] = std::max(out[i % c], std::abs(x[i]));
+    // Lane l and sample i from here on (a multiple of the lanes) see channel l % c and i % c,
+    // counted up without a division.
+    for (size_t l = 0, ch = 0; l < lanes; ++l, ch = ch + 1 == c ? 0 : ch + 1)
+        out[ch] = std::max(out[ch], lane[l]);
+    for (size_t ch = 0; i < samples; ++i, ch = ch + 1 == c ? 0 : ch + 1)
+        out[ch] = std::max(out[ch], std::abs(x[i]));
 }
 } // namespace
 
