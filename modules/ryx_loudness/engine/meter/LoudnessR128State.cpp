@@ -280,35 +280,60 @@ size_t LoudnessR128State::weightedSums(unsigned channel, RunningSum* (&sums)[3])
     return runningSumBlock != 0 && channelCodes[channel] != 0 ? 3 : 0;
 }
 
+namespace
+{
+/** Frames whose squares go to the running sums in one call. */
+constexpr size_t kSquaresBlock = 256;
+
+/** The squares of n weighted samples of N channels (samples[s], `stride` apart) into
+    squares[s][0 .. n), each also added to the energy of its chunk (energies[s][chunk x stride]),
+    frames counted from `frame`: a chunk restarts from zero at its first frame. The channels'
+    sums run side by side. */
+template <size_t N>
+void chunkSquares(const double* const (&samples)[N], unsigned stride, size_t n, size_t frame,
+                  double* const (&energies)[N], double* const (&squares)[N]) noexcept
+{
+    constexpr size_t chunkFrames = LoudnessR128State::kChunkFrames;
+    for (size_t i = 0; i < n;)
+    {
+        const size_t chunk = (frame + i) / chunkFrames;
+        const size_t offset = (frame + i) % chunkFrames;
+        const size_t m = std::min(n - i, chunkFrames - offset);
+        double sum[N];
+        for (size_t s = 0; s < N; ++s)
+            sum[s] = offset == 0 ? 0.0 : energies[s][chunk * stride];
+        for (size_t j = i; j < i + m; ++j)
+            for (size_t s = 0; s < N; ++s)
+            {
+                const double v = samples[s][j * stride];
+                squares[s][j] = v * v;
+                sum[s] += squares[s][j];
+            }
+        for (size_t s = 0; s < N; ++s)
+            energies[s][chunk * stride] = sum[s];
+        i += m;
+    }
+}
+} // namespace
+
 void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames)
 {
-    // One pass over the new weighted samples per channel and chunk: their squares go into the
-    // chunk's energy and into the running sums.
+    // One pass over the new weighted samples per channel: their squares go into the chunk
+    // energies and, a block at a time, into the running sums.
     const unsigned c = numChannels;
-    double squares[kChunkFrames];
-    size_t frame = writePos / c;
-    while (frames > 0)
+    double block[kSquaresBlock];
+    double* const squares[1] = {block};
+    for (size_t done = 0; done < frames; done += kSquaresBlock)
     {
-        const size_t chunk = frame / kChunkFrames;
-        const size_t offset = frame % kChunkFrames;
-        const size_t n = std::min(frames, kChunkFrames - offset);
-        double* energy = chunkEnergy.data() + chunk * c;
+        const size_t n = std::min(kSquaresBlock, frames - done);
         for (unsigned ch = 0; ch < c; ++ch)
         {
-            const double* v = weighted + ch;
-            double sum = offset == 0 ? 0.0 : energy[ch];
-            for (size_t i = 0; i < n; ++i)
-            {
-                squares[i] = v[i * c] * v[i * c];
-                sum += squares[i];
-            }
-            energy[ch] = sum;
+            const double* const samples[1] = {weighted + done * c + ch};
+            double* const energies[1] = {chunkEnergy.data() + ch};
+            chunkSquares(samples, c, n, writePos / c + done, energies, squares);
             RunningSum* sums[3];
-            RunningSum::addSamplesToEach(sums, weightedSums(ch, sums), squares, n, (int)ch);
+            RunningSum::addSamplesToEach(sums, weightedSums(ch, sums), block, n, (int)ch);
         }
-        weighted += n * c;
-        frame += n;
-        frames -= n;
     }
 }
 
@@ -317,35 +342,19 @@ void LoudnessR128State::addWeightedSquaresPair(LoudnessR128State& first, const d
 {
     // addWeightedSquares of two paired mono states, which stand at the same chunk: the two
     // chunk sums, and then the running sums of both, run side by side.
-    double squaresX[kChunkFrames], squaresY[kChunkFrames];
+    double blockX[kSquaresBlock], blockY[kSquaresBlock];
+    double* const squares[2] = {blockX, blockY};
+    double* const energies[2] = {first.chunkEnergy.data(), second.chunkEnergy.data()};
     RunningSum* sumsX[3];
     RunningSum* sumsY[3];
     const size_t countX = first.weightedSums(0, sumsX);
     const size_t countY = second.weightedSums(0, sumsY);
-    size_t frame = first.writePos;
-    while (frames > 0)
+    for (size_t done = 0; done < frames; done += kSquaresBlock)
     {
-        const size_t chunk = frame / kChunkFrames;
-        const size_t offset = frame % kChunkFrames;
-        const size_t n = std::min(frames, kChunkFrames - offset);
-        double& energyX = first.chunkEnergy[chunk];
-        double& energyY = second.chunkEnergy[chunk];
-        double sumX = offset == 0 ? 0.0 : energyX;
-        double sumY = offset == 0 ? 0.0 : energyY;
-        for (size_t i = 0; i < n; ++i)
-        {
-            squaresX[i] = x[i] * x[i];
-            sumX += squaresX[i];
-            squaresY[i] = y[i] * y[i];
-            sumY += squaresY[i];
-        }
-        energyX = sumX;
-        energyY = sumY;
-        RunningSum::addSamplesToEach(sumsX, countX, squaresX, sumsY, countY, squaresY, n, 0);
-        x += n;
-        y += n;
-        frame += n;
-        frames -= n;
+        const size_t n = std::min(kSquaresBlock, frames - done);
+        const double* const samples[2] = {x + done, y + done};
+        chunkSquares(samples, 1, n, first.writePos + done, energies, squares);
+        RunningSum::addSamplesToEach(sumsX, countX, blockX, sumsY, countY, blockY, n, 0);
     }
 }
 
