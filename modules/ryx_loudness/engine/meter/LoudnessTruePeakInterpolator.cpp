@@ -92,6 +92,7 @@ LoudnessTruePeakInterpolator::LoudnessTruePeakInterpolator(int f, unsigned chann
     sweep = Sweep{sweepCoefficients.data(),   first,        span, taps.data(), swept.size(),
                   taps.data() + swept.size(), sparse.size()};
     history.assign((size_t)channels * historyLength, 0.0);
+    historyFinite.assign(channels, 1);
     line.assign(historyLength + kBlockFrames, 0.0);
 }
 
@@ -101,19 +102,35 @@ bool LoudnessTruePeakInterpolator::loadLine(unsigned ch, const float* x, size_t 
     const double* kept = history.data() + (size_t)ch * historyLength;
     std::copy(kept, kept + historyLength, line.begin());
     double* dst = line.data() + historyLength;
+    bool fresh;
     if (divisor == 1.0)
+    {
+        // A float is infinite or NaN exactly where the double it becomes is.
+        constexpr std::uint32_t exponent = 0x7f800000u;
+        std::uint32_t special = 0;
         for (size_t i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, x + i * stride, sizeof bits);
+            special |= (bits & exponent) == exponent ? 1u : 0u;
             dst[i] = (double)x[i * stride];
+        }
+        fresh = special == 0;
+    }
     else
+    {
         for (size_t i = 0; i < n; ++i)
             dst[i] = (double)(float)((double)x[i * stride] / divisor);
-    return allFinite(line.data(), historyLength + n);
+        fresh = allFinite(dst, n);
+    }
+    return historyFinite[ch] != 0 && fresh;
 }
 
-void LoudnessTruePeakInterpolator::storeHistory(unsigned ch, size_t n)
+void LoudnessTruePeakInterpolator::storeHistory(unsigned ch, size_t n, bool lineFinite)
 {
     const double* newest = line.data() + n;
     std::copy(newest, newest + historyLength, history.begin() + (std::ptrdiff_t)(ch * historyLength));
+    historyFinite[ch] = lineFinite || allFinite(newest, historyLength) ? 1 : 0;
 }
 
 namespace
@@ -323,7 +340,8 @@ void LoudnessTruePeakInterpolator::process(const float* x, size_t frames, double
         const float* block = x + done * numChannels;
         for (unsigned ch = 0; ch < numChannels; ++ch)
         {
-            if (loadLine(ch, block + ch, numChannels, n, divisor))
+            const bool finite = loadLine(ch, block + ch, numChannels, n, divisor);
+            if (finite)
                 peaks[ch] = peakOfLine(n, peaks[ch]);
             else
             {
@@ -337,7 +355,7 @@ void LoudnessTruePeakInterpolator::process(const float* x, size_t frames, double
                     }
                 peaks[ch] = peak;
             }
-            storeHistory(ch, n);
+            storeHistory(ch, n, finite);
         }
     }
 }
@@ -349,11 +367,11 @@ std::vector<float> LoudnessTruePeakInterpolator::interpolate(const std::vector<f
     for (size_t done = 0; done < mono.size(); done += kBlockFrames)
     {
         const size_t n = std::min(kBlockFrames, mono.size() - done);
-        loadLine(0, mono.data() + done, 1, n, 1.0);
+        const bool finite = loadLine(0, mono.data() + done, 1, n, 1.0);
         for (size_t i = 0; i < n; ++i)
             for (int p = 0; p < factor; ++p)
                 out.push_back((float)denseOutput(historyLength + i, p));
-        storeHistory(0, n);
+        storeHistory(0, n, finite);
     }
     return out;
 }

@@ -80,8 +80,9 @@ private:
     /** Fills the line after the channel's history with n samples of x (stride `stride`), divided
         by the divisor and rounded to float; true when the history and the samples are finite. */
     bool loadLine(unsigned channel, const float* x, size_t stride, size_t n, double divisor);
-    /** Keeps the newest history entries of the line as the channel's history. */
-    void storeHistory(unsigned channel, size_t n);
+    /** Keeps the newest history entries of the line as the channel's history; `lineFinite`:
+        loadLine found the whole line finite. */
+    void storeHistory(unsigned channel, size_t n, bool lineFinite);
     /** Largest |output| over the line's n frames: the swept sub-filters together, the others
         by their sparse taps, several outputs at a time in vector registers. */
     double peakOfLine(size_t n, double peak) const;
@@ -99,8 +100,9 @@ private:
     std::vector<Taps> taps; // views of `phases`: the swept sub-filters first
     std::vector<double> sweepCoefficients;
     Sweep sweep;
-    std::vector<double> history; // per channel the newest historyLength samples, oldest first
-    std::vector<double> line;    // historyLength + kBlockFrames samples of the channel being run
+    std::vector<double> history;              // per channel the newest historyLength samples, oldest first
+    std::vector<unsigned char> historyFinite; // per channel: its history holds no infinity or NaN
+    std::vector<double> line;                 // historyLength + kBlockFrames samples of the channel being run
 };
 
 } // namespace ryx
