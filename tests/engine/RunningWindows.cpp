@@ -380,66 +380,75 @@ TEST(RunningSum, BlockAppendsEqualSingleAppendsBitForBit)
 TEST(RunningSum, TwoSetsFedTogetherEqualSingleAppendsBitForBit)
 {
     // Two sets of three windows, each set with values of its own, fed in one call against twins
-    // fed one value at a time: restarts leave windows of both sets filling at different points
-    // (some then run on their own), sets may lack windows or be empty, and the values hold
-    // zeros, infinities and values that leave rounding residue.
-    std::mt19937 rng(77);
-    const int lengths[2][3] = {{64, 640, 64}, {64, 97, 640}};
-    RunningSum together[2][3], single[2][3];
-    for (int set = 0; set < 2; ++set)
-        for (int s = 0; s < 3; ++s)
-        {
-            together[set][s].reset(lengths[set][s], 1);
-            single[set][s].reset(lengths[set][s], 1);
-        }
-    std::vector<double> values[2] = {std::vector<double>(200), std::vector<double>(200)};
-    int checks = 0, silent = 0;
-    for (int step = 0; step < 4000; ++step)
+    // fed one value at a time: the sets are other windows (channel 0 of each) or two channels of
+    // the same windows; restarts leave windows of both sets filling at different points (some
+    // then run on their own), sets may lack windows or be empty, and the values hold zeros,
+    // infinities and values that leave rounding residue.
+    for (const bool sameWindows : {false, true})
     {
-        if (rng() % 10 == 0)
-        {
-            const int set = static_cast<int>(rng() % 2), s = static_cast<int>(rng() % 3);
-            const int n = static_cast<int>(rng() % 90);
-            together[set][s].keepLatest(n);
-            single[set][s].keepLatest(n);
-            continue;
-        }
-        const std::size_t n = rng() % 4 == 0 ? rng() % values[0].size() : rng() % 70;
-        RunningSum* targets[2][3];
-        std::size_t counts[2];
-        for (int set = 0; set < 2; ++set)
-        {
-            const bool zeros = rng() % 5 == 0;
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                double v = zeros ? 0.0 : double(rng() % 100000) / 7.0e4 + 1e-13 * double(rng() % 3);
-                if (rng() % 97 == 0)
-                    v = (rng() % 2 == 0 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
-                values[set][i] = v;
-            }
-            counts[set] = rng() % 8 == 0 ? 0 : 3;
-            for (int s = 0; s < 3; ++s)
-                targets[set][s] = rng() % 5 != 0 ? &together[set][s] : nullptr;
-        }
-        RunningSum::addSamplesToEach(targets[0], counts[0], values[0].data(), targets[1], counts[1],
-                                     values[1].data(), n, 0);
-        for (int set = 0; set < 2; ++set)
-            for (std::size_t s = 0; s < counts[set]; ++s)
-                if (targets[set][s] != nullptr)
-                    for (std::size_t i = 0; i < n; ++i)
-                        single[set][s].addSample(values[set][i], 0);
-        for (int set = 0; set < 2; ++set)
+        SCOPED_TRACE(sameWindows ? "two channels of the same windows" : "other windows");
+        std::mt19937 rng(sameWindows ? 78 : 77);
+        const int lengths[2][3] = {{64, 640, 64}, {64, 97, 640}};
+        RunningSum together[2][3], single[2][3];
+        for (int w = 0; w < 2; ++w)
             for (int s = 0; s < 3; ++s)
             {
-                ++checks;
-                silent += single[set][s].getSum(0) == 0.0;
-                ASSERT_TRUE(sameBits(together[set][s].getSum(0), single[set][s].getSum(0)))
-                    << "step " << step << " set " << set << " window " << s << ": "
-                    << together[set][s].getSum(0) << " vs " << single[set][s].getSum(0);
+                together[w][s].reset(lengths[w][s], 2);
+                single[w][s].reset(lengths[w][s], 2);
             }
+        // Set k feeds windows[k] at channel channels[k].
+        const int windows[2] = {0, sameWindows ? 0 : 1};
+        const int channels[2] = {0, sameWindows ? 1 : 0};
+        std::vector<double> values[2] = {std::vector<double>(200), std::vector<double>(200)};
+        int checks = 0, silent = 0;
+        for (int step = 0; step < 4000; ++step)
+        {
+            if (rng() % 10 == 0)
+            {
+                const int w = static_cast<int>(rng() % 2), s = static_cast<int>(rng() % 3);
+                const int n = static_cast<int>(rng() % 90);
+                together[w][s].keepLatest(n);
+                single[w][s].keepLatest(n);
+                continue;
+            }
+            const std::size_t n = rng() % 4 == 0 ? rng() % values[0].size() : rng() % 70;
+            RunningSum* targets[2][3];
+            std::size_t counts[2];
+            for (int set = 0; set < 2; ++set)
+            {
+                const bool zeros = rng() % 5 == 0;
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    double v = zeros ? 0.0 : double(rng() % 100000) / 7.0e4 + 1e-13 * double(rng() % 3);
+                    if (rng() % 97 == 0)
+                        v = (rng() % 2 == 0 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+                    values[set][i] = v;
+                }
+                counts[set] = rng() % 8 == 0 ? 0 : 3;
+                for (int s = 0; s < 3; ++s)
+                    targets[set][s] = rng() % 5 != 0 ? &together[windows[set]][s] : nullptr;
+            }
+            RunningSum::addSamplesToEach({targets[0], counts[0], values[0].data(), channels[0]},
+                                         {targets[1], counts[1], values[1].data(), channels[1]}, n);
+            for (int set = 0; set < 2; ++set)
+                for (std::size_t s = 0; s < counts[set]; ++s)
+                    if (targets[set][s] != nullptr)
+                        for (std::size_t i = 0; i < n; ++i)
+                            single[windows[set]][s].addSample(values[set][i], channels[set]);
+            for (int set = 0; set < 2; ++set)
+                for (int s = 0; s < 3; ++s)
+                {
+                    const double want = single[windows[set]][s].getSum(channels[set]);
+                    const double got = together[windows[set]][s].getSum(channels[set]);
+                    ++checks;
+                    silent += want == 0.0;
+                    ASSERT_TRUE(sameBits(got, want)) << "step " << step << " set " << set << " window " << s
+                                                     << ": " << got << " vs " << want;
+                }
+        }
+        EXPECT_GT(silent, 100);
+        EXPECT_GT(checks - silent, 1000);
     }
-    EXPECT_GT(silent, 100);
-    EXPECT_GT(checks - silent, 1000);
 }
 
 TEST(RunningSum, WindowOfZerosAfterLoudValuesReadsExactlyZero)

@@ -321,16 +321,31 @@ void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames
     // One pass over the new weighted samples per channel: their squares go into the chunk
     // energies and, a block at a time, into the running sums.
     const unsigned c = numChannels;
-    double block[kSquaresBlock];
+    double block[kSquaresBlock], second[kSquaresBlock];
     double* const squares[1] = {block};
+    double* const pairSquares[2] = {block, second};
     for (size_t done = 0; done < frames; done += kSquaresBlock)
     {
         const size_t n = std::min(kSquaresBlock, frames - done);
-        for (unsigned ch = 0; ch < c; ++ch)
+        const double* frames = weighted + done * c;
+        const size_t frame = writePos / c + done;
+        // Two channels at a time side by side, then a last one on its own.
+        unsigned ch = 0;
+        for (; ch + 1 < c; ch += 2)
         {
-            const double* const samples[1] = {weighted + done * c + ch};
+            const double* const samples[2] = {frames + ch, frames + ch + 1};
+            double* const energies[2] = {chunkEnergy.data() + ch, chunkEnergy.data() + ch + 1};
+            chunkSquares(samples, c, n, frame, energies, pairSquares);
+            RunningSum* sums[2][3];
+            RunningSum::addSamplesToEach(
+                {sums[0], weightedSums(ch, sums[0]), pairSquares[0], (int)ch},
+                {sums[1], weightedSums(ch + 1, sums[1]), pairSquares[1], (int)ch + 1}, n);
+        }
+        if (ch < c)
+        {
+            const double* const samples[1] = {frames + ch};
             double* const energies[1] = {chunkEnergy.data() + ch};
-            chunkSquares(samples, c, n, writePos / c + done, energies, squares);
+            chunkSquares(samples, c, n, frame, energies, squares);
             RunningSum* sums[3];
             RunningSum::addSamplesToEach(sums, weightedSums(ch, sums), block, n, (int)ch);
         }
@@ -354,7 +369,7 @@ void LoudnessR128State::addWeightedSquaresPair(LoudnessR128State& first, const d
         const size_t n = std::min(kSquaresBlock, frames - done);
         const double* const samples[2] = {x + done, y + done};
         chunkSquares(samples, 1, n, first.writePos + done, energies, squares);
-        RunningSum::addSamplesToEach(sumsX, countX, blockX, sumsY, countY, blockY, n, 0);
+        RunningSum::addSamplesToEach({sumsX, countX, blockX, 0}, {sumsY, countY, blockY, 0}, n);
     }
 }
 

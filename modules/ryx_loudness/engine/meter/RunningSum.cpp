@@ -193,12 +193,10 @@ void RunningSum::addSamples(const double* values, std::size_t n, int channel) no
 void RunningSum::addSamplesToEach(RunningSum* const* sums, std::size_t count, const double* values,
                                   std::size_t n, int channel) noexcept
 {
-    addSamplesToEach(sums, count, values, nullptr, 0, nullptr, n, channel);
+    addSamplesToEach(Feed{sums, count, values, channel}, Feed{}, n);
 }
 
-void RunningSum::addSamplesToEach(RunningSum* const* first, std::size_t firstCount, const double* firstValues,
-                                  RunningSum* const* second, std::size_t secondCount,
-                                  const double* secondValues, std::size_t n, int channel) noexcept
+void RunningSum::addSamplesToEach(const Feed& first, const Feed& second, std::size_t n) noexcept
 {
     // Windows that become steady after the same number of values run side by side from there,
     // those of the first set before those of the second; any other runs on its own.
@@ -207,20 +205,15 @@ void RunningSum::addSamplesToEach(RunningSum* const* first, std::size_t firstCou
     std::size_t used[2] = {0, 0};
     std::size_t start = 0;
     bool started = false;
-    const struct
-    {
-        RunningSum* const* sums;
-        std::size_t count;
-        const double* values;
-    } sets[2] = {{first, firstCount, firstValues}, {second, secondCount, secondValues}};
+    const Feed* const sets[2] = {&first, &second};
     for (std::size_t set = 0; set < 2; ++set)
-        for (std::size_t k = 0; k < sets[set].count; ++k)
+        for (std::size_t k = 0; k < sets[set]->count; ++k)
         {
-            RunningSum* sum = sets[set].sums[k];
-            Channel* ch = sum != nullptr ? sum->channelOrNull(channel) : nullptr;
+            RunningSum* sum = sets[set]->sums[k];
+            Channel* ch = sum != nullptr ? sum->channelOrNull(sets[set]->channel) : nullptr;
             if (ch == nullptr)
                 continue;
-            const double* values = sets[set].values;
+            const double* values = sets[set]->values;
             const std::size_t filled = fill(*ch, sum->length, values, n);
             if (!started || (used[set] < most && filled == start))
             {
@@ -241,8 +234,8 @@ void RunningSum::addSamplesToEach(RunningSum* const* first, std::size_t firstCou
     Channel* chs[2 * most];
     std::copy(together + (firstSet ? 0 : most), together + (firstSet ? 0 : most) + a, chs);
     std::copy(together + most, together + most + b, chs + a);
-    const double* rest = (firstSet ? firstValues : secondValues) + start;
-    const double* secondRest = b > 0 ? secondValues + start : nullptr;
+    const double* rest = (firstSet ? first.values : second.values) + start;
+    const double* secondRest = b > 0 ? second.values + start : nullptr;
     const std::size_t left = n - start;
     switch (a)
     {

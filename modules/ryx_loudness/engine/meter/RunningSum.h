@@ -40,13 +40,18 @@ public:
     static void addSamplesToEach(RunningSum* const* sums, std::size_t count, const double* values,
                                  std::size_t n, int channel) noexcept;
 
-    /** addSamplesToEach of two sets of sums with values of their own: the `firstCount` sums of
-        `first` take firstValues, the `secondCount` sums of `second` take secondValues (n values
-        each, of the same channel). The same as the two calls one after the other, with the
-        windows of both sets updated side by side. */
-    static void addSamplesToEach(RunningSum* const* first, std::size_t firstCount, const double* firstValues,
-                                 RunningSum* const* second, std::size_t secondCount,
-                                 const double* secondValues, std::size_t n, int channel) noexcept;
+    /** One set of sums (null entries are skipped) that take the same values of one channel. */
+    struct Feed
+    {
+        RunningSum* const* sums = nullptr;
+        std::size_t count = 0;
+        const double* values = nullptr;
+        int channel = 0;
+    };
+
+    /** addSamplesToEach of two sets, n values each: the same as the two calls one after the
+        other, with the windows of both sets updated side by side. */
+    static void addSamplesToEach(const Feed& first, const Feed& second, std::size_t n) noexcept;
 
     /** Restarts every channel's sum from its newest min(n, stored) values; 0 empties the sums
         while keeping the stored values. */
