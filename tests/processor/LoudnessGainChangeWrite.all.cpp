@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -108,7 +109,11 @@ TEST(LoudnessGainChangeWrite, TimerSendsNoStrayZeroWhileTheHostStopsAndRecallsSl
                     processor->recallSlot(0);
             }
         });
-    for (int tick = 0; tick < 20000 || (sent.others.load() == 0 && tick < 2000000); ++tick)
+    // On a loaded machine the host thread may not run for a while after it started: the ticks
+    // go on (for at most ten seconds) until the timer has sent one of its values.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int tick = 0; tick < 20000 || (sent.others.load() == 0 && std::chrono::steady_clock::now() < giveUp);
+         ++tick)
         processor->timerCallback();
     done.store(true);
     host.join();
