@@ -155,9 +155,13 @@ TEST_F(EditorTest, BrowserButtonsAndKeysMoveLoadAndClose)
     auto& browser = rig.browser();
     auto& button = *rig.view->m_presetBrowserButton;
 
-    rig.click(button.getBounds().getCentre());
+    EXPECT_TRUE(rig.focusLandsOn(browser.m_searchEditor,
+                                 [&]
+                                 {
+                                     browser.setVisible(false);
+                                     rig.click(button.getBounds().getCentre());
+                                 }));
     ASSERT_TRUE(browser.isVisible()) << "a click on \"Presets ...\" opens the browser";
-    EXPECT_TRUE(browser.m_searchEditor.hasKeyboardFocus(true));
     EXPECT_FALSE(browser.m_loadRangesToggle.isVisible());
 
     const auto loadedId = [&] { return rig.presetBox().getSelectedId(); };
@@ -181,10 +185,20 @@ TEST_F(EditorTest, BrowserButtonsAndKeysMoveLoadAndClose)
     EXPECT_TRUE(rig.pressKey(browser.m_searchEditor, juce::KeyPress::downKey));
     EXPECT_EQ(browser.m_presetList.getSelectedRow(), 1);
     EXPECT_EQ(loadedId(), 1);
-    EXPECT_TRUE(rig.pressKey(browser.m_searchEditor, juce::KeyPress::returnKey));
+    EXPECT_TRUE(rig.focusLandsOn(button,
+                                 [&]
+                                 {
+                                     if (!browser.isVisible())
+                                     {
+                                         rig.view->openPresetBrowser();
+                                         browser.m_presetList.selectRow(1);
+                                     }
+                                     EXPECT_TRUE(
+                                         rig.pressKey(browser.m_searchEditor, juce::KeyPress::returnKey));
+                                 }))
+        << "focus returns to \"Presets ...\"";
     EXPECT_EQ(loadedId(), 2);
     EXPECT_FALSE(browser.isVisible());
-    EXPECT_TRUE(button.hasKeyboardFocus(false)) << "focus returns to \"Presets ...\"";
 
     // Escape closes; the Full Reset button loads id 1 and closes.
     rig.view->openPresetBrowser();

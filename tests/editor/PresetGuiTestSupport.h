@@ -103,12 +103,56 @@ public:
         view->refreshThemeCombo();
     }
 
+    /** Makes the view's window the focused one of the X server, as a user's click on it would.
+        Tests in other processes share the virtual display, and their windows take the focus when
+        they ask for it: a component takes the keyboard focus only while its window has it. */
+    bool activate()
+    {
+        auto* peer = view->getPeer();
+        for (int attempt = 0; peer != nullptr && attempt < 10 && !peer->isFocused(); ++attempt)
+        {
+            view->toFront(true);
+            pumpUntil([peer] { return peer->isFocused(); }, 500);
+        }
+        return peer != nullptr && peer->isFocused();
+    }
+
+    /** Whether the component has the keyboard focus, or had it when another process's window
+        took the X focus from the view's window (the window gives it back on its return). */
+    bool holdsFocus(juce::Component& component) const
+    {
+        auto* peer = view->getPeer();
+        return component.hasKeyboardFocus(false) ||
+               (peer != nullptr && peer->getLastFocusedSubcomponent() == &component);
+    }
+
+    /** Runs a step that gives a component the keyboard focus until the focus landed there, at
+        most a few times: another process can take the window's focus while the step asks for it
+        (the step must be one that may run again). */
+    bool focusLandsOn(juce::Component& component, const std::function<void()>& step)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            activate();
+            step();
+            if (holdsFocus(component))
+                return true;
+        }
+        return false;
+    }
+
     /** A key press on the focused component of the view's window, as the keyboard sends it. */
     bool pressKey(juce::Component& focus, int keyCode, juce::ModifierKeys modifiers = {})
     {
-        focus.grabKeyboardFocus();
         auto* peer = view->getPeer();
-        return peer != nullptr && peer->handleKeyPress(juce::KeyPress(keyCode, modifiers, 0));
+        if (peer == nullptr)
+            return false;
+        for (int attempt = 0; attempt < 5 && !focus.hasKeyboardFocus(true); ++attempt)
+        {
+            activate();
+            focus.grabKeyboardFocus();
+        }
+        return peer->handleKeyPress(juce::KeyPress(keyCode, modifiers, 0));
     }
 
     /** A left click at a position of the view, through the window as the mouse sends it. */
