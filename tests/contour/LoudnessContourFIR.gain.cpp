@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace ryx
 {
 namespace
@@ -50,6 +52,28 @@ TEST(GainFirDesign, LengthsLatencyAndFftSizeFollowTheRate)
     minimum.prepare(2, 48000.0, 512, 0);
     EXPECT_EQ(minimum.fir.getLatency(), 0);
     EXPECT_EQ(minimum.fir.getKernelLength(), 8193);
+}
+
+TEST(GainFirDesign, PreparingAgainAtTheSameRatesKeepsTheLoadedKernels)
+{
+    // The filter is the only user of its tables: without them kept across its release, every
+    // new design (a size or phase change) would load and centre every kernel again.
+    FirRig rig;
+    rig.prepare(2, 48000.0, 512);
+    const std::weak_ptr<const void> first = rig.fir.keepAcrossPrepare();
+    ASSERT_FALSE(first.expired());
+    const auto expected = rig.appliedKernel();
+
+    rig.prepare(2, 48000.0, 256, 0);
+    rig.prepare(1, 48000.0, 1024, 1);
+    EXPECT_FALSE(first.expired());
+    EXPECT_EQ(first.lock(), rig.fir.keepAcrossPrepare());
+    EXPECT_EQ(rig.appliedKernel(), expected) << "the kept tables give the same kernels";
+
+    // Other rates take other tables, and the old ones go with the last filter using them.
+    rig.prepare(2, 44100.0, 512);
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(rig.fir.getKernelLength(), 7681);
 }
 
 TEST(GainFirDesign, KernelsShareOneCentreAndBothSlotsStartEqual)

@@ -208,6 +208,7 @@ const float* LoudnessContour::getResponse(int channel)
 void LoudnessContour::prepare(int channels, float rate, const std::optional<juce::AudioChannelSet>& layout,
                               const juce::Array<int>* types, bool withResponse)
 {
+    const auto kept = keepAcrossPrepare();
     release();
     latency = 0;
     for (auto& response : responses)

@@ -107,8 +107,13 @@ public:
     /** Frees the filter state built by `design`. */
     virtual void release() {}
 
+    /** Data of the current design that `prepare` keeps alive while it releases and designs again,
+        so that a new design can take it up instead of building it anew (none by default). */
+    virtual std::shared_ptr<const void> keepAcrossPrepare() const { return {}; }
+
     /**
-        Re-initialises the filter: release, store channel count and rate (Hz), copy the layout and
+        Re-initialises the filter: release (what `keepAcrossPrepare` gives stays alive until the
+        new design is done), store channel count and rate (Hz), copy the layout and
         the per-channel JUCE channel types (not owned, may be null), design, then size the
         response buffers when `withResponse` is set (else the response length becomes 0), and
         reset the delay lines so each holds exactly the latency. Not for the audio thread.

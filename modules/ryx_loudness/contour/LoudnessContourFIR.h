@@ -170,6 +170,9 @@ public:
     void design() override;
     void updateResponse() override;
     void release() override;
+    /** The shared kernel tables: a new design at the same rates takes them up again instead of
+        loading every kernel anew (a size or phase change prepares the filter again). */
+    std::shared_ptr<const void> keepAcrossPrepare() const override { return tables; }
 
     /** True in the gain product (two-level grid), false in the contour product. */
     static constexpr bool isGainProduct() { return RyxProduct::kind == ProductKind::gain; }
