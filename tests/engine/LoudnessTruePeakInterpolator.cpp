@@ -235,5 +235,62 @@ TEST(LoudnessTruePeakInterpolator, InterpolatedOutputsContinueTheDelayLine)
     EXPECT_GT(peak, 1.0) << "inter-sample peaks of the alternating burst exceed the samples";
 }
 
+TEST(LoudnessTruePeakInterpolator, SampleMagnitudesComeWithTheTruePeaks)
+{
+    // Asked for them, a call also raises each channel's largest |sample| (before the divisor),
+    // as a plain running maximum that a NaN never replaces would: contiguous and interleaved
+    // channels, calls that end inside and at the edges of the four-sample steps, zeros of both
+    // signs, infinities and NaN, and earlier peaks that stay where nothing is larger.
+    struct Case
+    {
+        const char* name;
+        unsigned channels;
+        double divisor;
+        float (*sample)(size_t i, float v);
+    };
+    const Case cases[] = {
+        {"mono", 1, 1.0, [](size_t, float v) { return v; }},
+        {"stereo", 2, 1.0, [](size_t, float v) { return v; }},
+        {"three channels", 3, 1.0, [](size_t, float v) { return v; }},
+        {"mono with a divisor", 1, 2.5, [](size_t, float v) { return v; }},
+        {"zeros of both signs", 1, 1.0, [](size_t i, float) { return i % 3 == 0 ? -0.0f : 0.0f; }},
+        {"NaN now and then", 1, 1.0,
+         [](size_t i, float v) { return i % 7 == 2 ? std::numeric_limits<float>::quiet_NaN() : v; }},
+        {"infinities", 2, 1.0,
+         [](size_t i, float v) { return i % 50 == 9 ? -std::numeric_limits<float>::infinity() : v; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7 + c.channels);
+        std::normal_distribution<float> gauss(0.0f, 0.3f);
+        LoudnessTruePeakInterpolator tested(4, c.channels);
+        ReferenceInterpolator reference(4, c.channels);
+        size_t at = 0;
+        for (const size_t n : {64u, 1u, 3u, 4u, 5u, 17u, 0u, 300u, 8u, 2u})
+        {
+            std::vector<float> x(n * c.channels);
+            for (float& v : x)
+                v = c.sample(at++, gauss(rng));
+            // An earlier peak in every second call: kept unless a sample is larger.
+            std::vector<float> got(c.channels, at % 2 == 0 ? 0.5f : 0.0f), want = got;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                float& w = want[i % c.channels];
+                w = std::max(w, std::abs(x[i]));
+            }
+            std::vector<double> peaks(c.channels, 0.0), referencePeaks(c.channels, 0.0);
+            tested.process(x.data(), n, c.divisor, peaks.data(), got.data());
+            reference.process(x.data(), n, c.divisor, referencePeaks.data());
+            for (unsigned ch = 0; ch < c.channels; ++ch)
+            {
+                EXPECT_TRUE(sameBits(got[ch], want[ch]))
+                    << "frames " << n << " channel " << ch << ": " << got[ch] << " vs " << want[ch];
+                EXPECT_TRUE(sameBits(peaks[ch], referencePeaks[ch])) << "frames " << n << " channel " << ch;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ryx

@@ -234,12 +234,20 @@ LoudnessContour& LoudnessR128State::activeFilter() const noexcept
 void LoudnessR128State::peakStep(const float* x, size_t k, double divisor)
 {
     const unsigned c = numChannels;
+    const bool samplePeaks = has(LOUDNESS_R128_MODE_SAMPLE_PEAK);
+    std::array<float, kMaxChannels> largest;
+    bool found = false;
     if (has(LOUDNESS_R128_MODE_TRUE_PEAK) && interpolator != nullptr)
-        interpolator->process(x, k, divisor, truePeak.data());
-    if (has(LOUDNESS_R128_MODE_SAMPLE_PEAK))
     {
-        std::array<float, kMaxChannels> largest;
-        largestMagnitudes(x, k, c, largest.data());
+        // The interpolator finds the samples' largest magnitudes as it reads them.
+        std::fill(largest.begin(), largest.begin() + c, 0.0f);
+        interpolator->process(x, k, divisor, truePeak.data(), samplePeaks ? largest.data() : nullptr);
+        found = samplePeaks;
+    }
+    if (samplePeaks)
+    {
+        if (!found)
+            largestMagnitudes(x, k, c, largest.data());
         for (unsigned ch = 0; ch < c; ++ch)
             samplePeak[ch] = std::max(samplePeak[ch], (double)largest[ch] / divisor);
     }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ryx
 {
 namespace
@@ -31,6 +35,53 @@ bool allFinite(const double* v, size_t n) noexcept
         special[0] |= (bits & exponent) == exponent ? 1u : 0u;
     }
     return (special[0] | special[1] | special[2] | special[3]) == 0;
+}
+
+/** dst[i] := x[i * stride] as a double for i < n; true when none of the samples is infinite or
+    NaN. Raises `largest` to the largest |x[i * stride]| (a NaN never replaces a value). Where
+    the samples are contiguous, four at a time in vector registers. */
+bool convertSamples(const float* x, size_t stride, size_t n, double* dst, float& largest) noexcept
+{
+    // A float is infinite or NaN exactly where the double it becomes is.
+    constexpr std::uint32_t exponent = 0x7f800000u;
+    std::uint32_t special = 0;
+    float peak = largest;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (stride == 1)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128i exponents = _mm_set1_epi32(static_cast<int>(exponent));
+        __m128i specials = _mm_setzero_si128();
+        // max(|v|, lane) keeps the lane unless |v| is strictly larger, as std::max(lane, |v|).
+        __m128 lanes = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps(x + i);
+            _mm_storeu_pd(dst + i, _mm_cvtps_pd(v));
+            _mm_storeu_pd(dst + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+            specials = _mm_or_si128(
+                specials, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), exponents), exponents));
+            lanes = _mm_max_ps(_mm_and_ps(v, magnitude), lanes);
+        }
+        special = _mm_movemask_epi8(specials) != 0 ? 1u : 0u;
+        alignas(16) float lane[4];
+        _mm_store_ps(lane, lanes);
+        for (const float value : lane)
+            peak = std::max(peak, value);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float v = x[i * stride];
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        special |= (bits & exponent) == exponent ? 1u : 0u;
+        dst[i] = (double)v;
+        peak = std::max(peak, std::abs(v));
+    }
+    largest = peak;
+    return special == 0;
 }
 } // namespace
 
@@ -97,32 +148,26 @@ LoudnessTruePeakInterpolator::LoudnessTruePeakInterpolator(int f, unsigned chann
 }
 
 bool LoudnessTruePeakInterpolator::loadLine(unsigned ch, const float* x, size_t stride, size_t n,
-                                            double divisor)
+                                            double divisor, float* samplePeak)
 {
     const double* kept = history.data() + (size_t)ch * historyLength;
     std::copy(kept, kept + historyLength, line.begin());
     double* dst = line.data() + historyLength;
+    float largest = samplePeak != nullptr ? *samplePeak : 0.0f;
     bool fresh;
     if (divisor == 1.0)
-    {
-        // A float is infinite or NaN exactly where the double it becomes is.
-        constexpr std::uint32_t exponent = 0x7f800000u;
-        std::uint32_t special = 0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy(&bits, x + i * stride, sizeof bits);
-            special |= (bits & exponent) == exponent ? 1u : 0u;
-            dst[i] = (double)x[i * stride];
-        }
-        fresh = special == 0;
-    }
+        fresh = convertSamples(x, stride, n, dst, largest);
     else
     {
         for (size_t i = 0; i < n; ++i)
+        {
             dst[i] = (double)(float)((double)x[i * stride] / divisor);
+            largest = std::max(largest, std::abs(x[i * stride]));
+        }
         fresh = allFinite(dst, n);
     }
+    if (samplePeak != nullptr)
+        *samplePeak = largest;
     return historyFinite[ch] != 0 && fresh;
 }
 
@@ -332,7 +377,8 @@ double LoudnessTruePeakInterpolator::denseOutput(size_t at, int p) const
     return acc;
 }
 
-void LoudnessTruePeakInterpolator::process(const float* x, size_t frames, double divisor, double* peaks)
+void LoudnessTruePeakInterpolator::process(const float* x, size_t frames, double divisor, double* peaks,
+                                           float* samplePeaks)
 {
     for (size_t done = 0; done < frames; done += kBlockFrames)
     {
@@ -340,7 +386,8 @@ void LoudnessTruePeakInterpolator::process(const float* x, size_t frames, double
         const float* block = x + done * numChannels;
         for (unsigned ch = 0; ch < numChannels; ++ch)
         {
-            const bool finite = loadLine(ch, block + ch, numChannels, n, divisor);
+            const bool finite = loadLine(ch, block + ch, numChannels, n, divisor,
+                                         samplePeaks != nullptr ? samplePeaks + ch : nullptr);
             if (finite)
                 peaks[ch] = peakOfLine(n, peaks[ch]);
             else

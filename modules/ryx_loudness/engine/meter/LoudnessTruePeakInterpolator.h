@@ -59,8 +59,11 @@ public:
 
     /** Runs `frames` interleaved frames through the interpolator and raises peaks[ch] to the
         largest |output| of each channel (outputs are rounded to float before the comparison).
-        Audio thread; allocates nothing. */
-    void process(const float* interleaved, size_t frames, double divisor, double* peaks);
+        Where `samplePeaks` is given, also raises samplePeaks[ch] to the largest |sample| of
+        each channel's input as given (before the divisor; a NaN sample never raises it), read
+        in the same pass. Audio thread; allocates nothing. */
+    void process(const float* interleaved, size_t frames, double divisor, double* peaks,
+                 float* samplePeaks = nullptr);
 
     /** The factor x frames interpolated outputs of channel 0 (frame-major), continuing its delay
         line, for inspection (allocates; not real-time). */
@@ -78,8 +81,10 @@ private:
     };
 
     /** Fills the line after the channel's history with n samples of x (stride `stride`), divided
-        by the divisor and rounded to float; true when the history and the samples are finite. */
-    bool loadLine(unsigned channel, const float* x, size_t stride, size_t n, double divisor);
+        by the divisor and rounded to float; true when the history and the samples are finite.
+        Raises *samplePeak (when given) to the largest |x| of the samples. */
+    bool loadLine(unsigned channel, const float* x, size_t stride, size_t n, double divisor,
+                  float* samplePeak = nullptr);
     /** Keeps the newest history entries of the line as the channel's history; `lineFinite`:
         loadLine found the whole line finite. */
     void storeHistory(unsigned channel, size_t n, bool lineFinite);
