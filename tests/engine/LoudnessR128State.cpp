@@ -2,6 +2,7 @@
 // (loudness range) and the BS.1770 gating and channel weights, at 44.1 and 48 kHz.
 
 #include "MeterSignals.h"
+#include "support/TestConstants.h"
 
 #include <ryx_loudness/engine/meter/LoudnessR128State.h>
 
@@ -518,6 +519,49 @@ TEST(LoudnessR128State, WithoutWindowSumsTheGatingSumStillRestarts)
     EXPECT_EQ(gatingOnly->getGatedBlockCount(), every->getGatedBlockCount());
     ASSERT_TRUE(std::isfinite(integrated(*every)));
     EXPECT_EQ(integrated(*gatingOnly), integrated(*every));
+}
+
+TEST(LoudnessR128State, RingEnergiesSummedWhenReadAreThoseSummedAsFed)
+{
+    // A state with window sums adds its chunk energies only when a ring energy is read; they must
+    // be exactly those of a state that keeps them as it is fed (one without window sums): reads
+    // after every call, after gaps of a few calls and after more than a whole ring, at a rate
+    // whose ring is no whole number of chunks, with one and three channels.
+    struct Case
+    {
+        unsigned channels;
+        unsigned rate;
+        size_t gap; ///< calls between reads
+    };
+    const Case cases[] = {{1, 48000, 1}, {1, 48000, 7},   {1, 44100, 3},
+                          {3, 44100, 1}, {3, 48000, 500}, {1, 44100, 400}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.channels << " channels at " << c.rate << ", reads every " << c.gap << " calls");
+        const auto x = test::programmeNoise((int)c.channels, (double)c.rate, 9.0, 5);
+        auto onRead = LoudnessR128State::create(c.channels, c.rate, kMeasureMode, 512);
+        auto asFed = LoudnessR128State::create(c.channels, c.rate, kMeasureMode, 512, nullptr, false);
+        const size_t frames = x.size() / c.channels;
+        size_t calls = 0;
+        for (size_t pos = 0; pos < frames; ++calls)
+        {
+            // Calls of 1 to 900 frames, in and across chunks, gating blocks and the ring's end.
+            const size_t n = std::min(1 + (calls * 379) % 900, frames - pos);
+            onRead->addFrames(x.data() + pos * c.channels, n, 1.0);
+            asFed->addFrames(x.data() + pos * c.channels, n, 1.0);
+            pos += n;
+            if (calls % c.gap != 0)
+                continue;
+            for (const unsigned window : {1u, 64u, 700u, c.rate / 10 * 4, c.rate * 3 - 1})
+            {
+                double a = 0.0, b = 0.0;
+                ASSERT_EQ(onRead->loudnessOfLast(window, &a), asFed->loudnessOfLast(window, &b));
+                ASSERT_TRUE(test::sameBits(a, b))
+                    << "call " << calls << " window " << window << ": " << a << " vs " << b;
+            }
+        }
+    }
 }
 
 TEST(LoudnessR128State, WithoutWindowSumsMomentaryValuesReadTheRing)

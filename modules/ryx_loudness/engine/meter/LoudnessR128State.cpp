@@ -296,12 +296,23 @@ constexpr size_t kSquaresBlock = 256;
 /** The squares of n weighted samples of N channels (samples[s], `stride` apart) into
     squares[s][0 .. n), each also added to the energy of its chunk (energies[s][chunk x stride]),
     frames counted from `frame`: a chunk restarts from zero at its first frame. The channels'
-    sums run side by side. */
-template <size_t N>
+    sums run side by side. Without `Energies` only the squares. */
+template <size_t N, bool Energies = true>
 void chunkSquares(const double* const (&samples)[N], unsigned stride, size_t n, size_t frame,
                   double* const (&energies)[N], double* const (&squares)[N]) noexcept
 {
     constexpr size_t chunkFrames = LoudnessR128State::kChunkFrames;
+    if constexpr (!Energies)
+    {
+        (void)frame, (void)energies;
+        for (size_t j = 0; j < n; ++j)
+            for (size_t s = 0; s < N; ++s)
+            {
+                const double v = samples[s][j * stride];
+                squares[s][j] = v * v;
+            }
+        return;
+    }
     for (size_t i = 0; i < n;)
     {
         const size_t chunk = (frame + i) / chunkFrames;
@@ -322,13 +333,27 @@ void chunkSquares(const double* const (&samples)[N], unsigned stride, size_t n, 
         i += m;
     }
 }
+
+/** chunkSquares with the chunk energies (`energies`) or only the squares. */
+template <size_t N>
+void squaresOf(bool energies, const double* const (&samples)[N], unsigned stride, size_t n, size_t frame,
+               double* const (&chunks)[N], double* const (&squares)[N]) noexcept
+{
+    if (energies)
+        chunkSquares<N, true>(samples, stride, n, frame, chunks, squares);
+    else
+        chunkSquares<N, false>(samples, stride, n, frame, chunks, squares);
+}
 } // namespace
 
 void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames)
 {
     // One pass over the new weighted samples per channel: their squares go into the chunk
-    // energies and, a block at a time, into the running sums.
+    // energies (unless they are summed when read) and, a block at a time, into the running sums.
     const unsigned c = numChannels;
+    const bool onDemand = energiesOnDemand();
+    if (onDemand)
+        pendingEnergyFrames = std::min(pendingEnergyFrames + frames, ringFrames);
     double block[kSquaresBlock], second[kSquaresBlock];
     double* const squares[1] = {block};
     double* const pairSquares[2] = {block, second};
@@ -341,21 +366,26 @@ void LoudnessR128State::addWeightedSquares(const double* weighted, size_t frames
         unsigned ch = 0;
         for (; ch + 1 < c; ch += 2)
         {
+            RunningSum* sums[2][3];
+            const size_t counts[2] = {weightedSums(ch, sums[0]), weightedSums(ch + 1, sums[1])};
+            if (onDemand && counts[0] == 0 && counts[1] == 0)
+                continue;
             const double* const samples[2] = {frames + ch, frames + ch + 1};
             double* const energies[2] = {chunkEnergy.data() + ch, chunkEnergy.data() + ch + 1};
-            chunkSquares(samples, c, n, frame, energies, pairSquares);
-            RunningSum* sums[2][3];
-            RunningSum::addSamplesToEach(
-                {sums[0], weightedSums(ch, sums[0]), pairSquares[0], (int)ch},
-                {sums[1], weightedSums(ch + 1, sums[1]), pairSquares[1], (int)ch + 1}, n);
+            squaresOf(!onDemand, samples, c, n, frame, energies, pairSquares);
+            RunningSum::addSamplesToEach({sums[0], counts[0], pairSquares[0], (int)ch},
+                                         {sums[1], counts[1], pairSquares[1], (int)ch + 1}, n);
         }
         if (ch < c)
         {
+            RunningSum* sums[3];
+            const size_t count = weightedSums(ch, sums);
+            if (onDemand && count == 0)
+                continue;
             const double* const samples[1] = {frames + ch};
             double* const energies[1] = {chunkEnergy.data() + ch};
-            chunkSquares(samples, c, n, frame, energies, squares);
-            RunningSum* sums[3];
-            RunningSum::addSamplesToEach(sums, weightedSums(ch, sums), block, n, (int)ch);
+            squaresOf(!onDemand, samples, c, n, frame, energies, squares);
+            RunningSum::addSamplesToEach(sums, count, block, n, (int)ch);
         }
     }
 }
@@ -364,7 +394,18 @@ void LoudnessR128State::addWeightedSquaresPair(LoudnessR128State& first, const d
                                                LoudnessR128State& second, const double* y, size_t frames)
 {
     // addWeightedSquares of two paired mono states, which stand at the same chunk: the two
-    // chunk sums, and then the running sums of both, run side by side.
+    // chunk sums (unless both sum them when read), and then the running sums of both, run side
+    // by side.
+    const bool onDemand = first.energiesOnDemand();
+    if (onDemand != second.energiesOnDemand())
+    {
+        first.addWeightedSquares(x, frames);
+        second.addWeightedSquares(y, frames);
+        return;
+    }
+    if (onDemand)
+        for (LoudnessR128State* state : {&first, &second})
+            state->pendingEnergyFrames = std::min(state->pendingEnergyFrames + frames, state->ringFrames);
     double blockX[kSquaresBlock], blockY[kSquaresBlock];
     double* const squares[2] = {blockX, blockY};
     double* const energies[2] = {first.chunkEnergy.data(), second.chunkEnergy.data()};
@@ -372,13 +413,48 @@ void LoudnessR128State::addWeightedSquaresPair(LoudnessR128State& first, const d
     RunningSum* sumsY[3];
     const size_t countX = first.weightedSums(0, sumsX);
     const size_t countY = second.weightedSums(0, sumsY);
+    if (onDemand && countX == 0 && countY == 0)
+        return;
     for (size_t done = 0; done < frames; done += kSquaresBlock)
     {
         const size_t n = std::min(kSquaresBlock, frames - done);
         const double* const samples[2] = {x + done, y + done};
-        chunkSquares(samples, 1, n, first.writePos + done, energies, squares);
+        squaresOf(!onDemand, samples, 1, n, first.writePos + done, energies, squares);
         RunningSum::addSamplesToEach({sumsX, countX, blockX, 0}, {sumsY, countY, blockY, 0}, n);
     }
+}
+
+void LoudnessR128State::catchUpChunkEnergies() const noexcept
+{
+    if (pendingEnergyFrames == 0)
+        return;
+    // The frames written since the last read, from the oldest on, as addWeightedSquares would
+    // have added them; once the whole ring was written, every chunk restarted since then.
+    // (A whole ring starts in the head chunk, whose sum of the last lap the pass replaces when it
+    // comes round to the chunk's start again.)
+    const unsigned c = numChannels;
+    const size_t end = (writePos / c) % ringFrames;
+    size_t remaining = std::min(pendingEnergyFrames, ringFrames);
+    size_t pos = (end + ringFrames - remaining) % ringFrames;
+    while (remaining > 0)
+    {
+        const size_t offset = pos % kChunkFrames;
+        const size_t m = std::min({remaining, kChunkFrames - offset, ringFrames - pos});
+        const size_t chunk = pos / kChunkFrames;
+        for (unsigned ch = 0; ch < c; ++ch)
+        {
+            double sum = offset == 0 ? 0.0 : chunkEnergy[chunk * c + ch];
+            const double* v = ring.data() + pos * c + ch;
+            for (size_t j = 0; j < m; ++j)
+                sum += v[j * c] * v[j * c];
+            chunkEnergy[chunk * c + ch] = sum;
+        }
+        pos += m;
+        if (pos == ringFrames)
+            pos = 0;
+        remaining -= m;
+    }
+    pendingEnergyFrames = 0;
 }
 
 bool LoudnessR128State::advance(size_t k) noexcept
@@ -548,6 +624,7 @@ void LoudnessR128State::channelEnergiesFromRing(size_t frames, double* energies)
     // The window ends at the write position; whole chunks inside it take their kept energy, the
     // two partial chunks at its edges are summed from the ring. Each channel adds its parts in
     // ring order.
+    catchUpChunkEnergies();
     const unsigned c = numChannels;
     std::fill(energies, energies + c, 0.0);
     const size_t end = (writePos / c) % ringFrames;

@@ -162,6 +162,10 @@ private:
     /** The running sums that take a channel's squares (null where the state keeps none);
         returns 3, or 0 where the channel's squares go into no running sum. */
     size_t weightedSums(unsigned channel, RunningSum* (&sums)[3]) noexcept;
+    /** True when the chunk energies are summed only when read (see chunkEnergy). */
+    bool energiesOnDemand() const noexcept { return runningSumBlock != 0 && windowSums; }
+    /** Adds the frames written since the chunk energies were last brought up to date. */
+    void catchUpChunkEnergies() const noexcept;
     double ringEnergy(unsigned channel, size_t first, size_t count) const;
     /** Per channel, the energy of the newest `frames` frames from the chunk energies and the ring. */
     void channelEnergiesFromRing(size_t frames, double* energies) const;
@@ -182,8 +186,11 @@ private:
     // the chunk's frames. The chunk holding the write position counts only the frames written
     // in this lap (from the chunk start up to the write position); every other chunk is whole.
     // Each chunk restarts from zero as its first frame is written, so nothing is ever subtracted
-    // and rounding cannot build up.
-    PluginZeroedBuffer<double> chunkEnergy;
+    // and rounding cannot build up. A state that keeps its window sums rarely reads them: it
+    // sums the frames written since the last read (`pendingEnergyFrames`, at most the ring) when
+    // they are read, in the same order, so the energies are the same numbers.
+    mutable PluginZeroedBuffer<double> chunkEnergy;
+    mutable size_t pendingEnergyFrames = 0;
     size_t framesNeeded = 0;
     size_t framesFed = 0;
     size_t framesSinceShortTermValue = 0;
