@@ -52,7 +52,9 @@ void LimiterMeasurementSteps::writeRow(int row, const LoudnessMeter& detector, c
             if (columns != nullptr)
             {
                 columns->write(row, type, slot, limiterColumnDetector, entry[limiterColumnDetector]);
-                columns->write(row, type, slot, limiterColumnSource, entry[limiterColumnSource]);
+                // Without a source bank the table's source value stays, and so does its copy.
+                if (source != nullptr)
+                    columns->write(row, type, slot, limiterColumnSource, entry[limiterColumnSource]);
             }
         }
 }
