@@ -322,7 +322,9 @@ void feedSidechainHop(LoudnessDspState& dsp, LoudnessMeter& detector, LoudnessMe
 {
     auto& inputQueue = *dsp.queues<T>().input;
     auto& sidechainQueue = *dsp.queues<T>().sidechain;
-    std::array<const float*, kLoudnessMaxChannels> sidechainHops{}, sourceHops{};
+    // Only the first numIn entries are set and read (left uninitialised: zeroing all of them
+    // would cost more than the feeds' setup).
+    std::array<const float*, kLoudnessMaxChannels> sidechainHops, sourceHops;
     const bool together = std::is_same_v<T, float> && numIn == detector.getNumChannels() &&
                           (source == nullptr || numIn == source->getNumChannels()) &&
                           numIn <= kLoudnessMaxChannels;
@@ -391,7 +393,8 @@ private:
     History& history;
     double now;
     bool playing;
-    std::array<typename History::LoudnessPoint, run> points{};
+    // Only the first `count` points are set and read.
+    std::array<typename History::LoudnessPoint, run> points;
     int count = 0;
 };
 
